@@ -1,0 +1,44 @@
+# make run   builds qelvcheck (Release) and prints this machine's report; ARGS="..." passes options.
+# make test  installs what is missing, builds native, i386, sanitizer and fuzz trees, runs every test.
+JOBS ?= $(shell nproc)
+ARGS ?=
+FUZZ_SECONDS ?= 15
+CMAKE_COMMON = -DCMAKE_BUILD_TYPE=Release
+
+.PHONY: run test deps native i386 sanitize fuzz clean
+
+run:
+	@cmake -S . -B build/native $(CMAKE_COMMON) >/dev/null
+	@cmake --build build/native -j$(JOBS) --target qelvcheck qelvcpu >/dev/null
+	@./build/native/qelvcheck $(ARGS)
+
+test: deps native i386 sanitize fuzz
+
+deps:
+	@bash cmake/deps.sh
+
+native:
+	cmake -S . -B build/native $(CMAKE_COMMON)
+	cmake --build build/native -j$(JOBS)
+	cd build/native && ctest --output-on-failure -j$(JOBS) --timeout 600
+
+i386:
+	cmake -S . -B build/i386 $(CMAKE_COMMON) -DCMAKE_TOOLCHAIN_FILE=cmake/i386.cmake -DQELV_BENCH=OFF
+	cmake --build build/i386 -j$(JOBS)
+	cd build/i386 && ctest --output-on-failure -j$(JOBS) --timeout 600
+
+# AddressSanitizer (with leak checking) and UndefinedBehaviorSanitizer.
+sanitize:
+	cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELV_SANITIZE=ON -DQELV_BENCH=OFF
+	cmake --build build/sanitize -j$(JOBS)
+	cd build/sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure -j$(JOBS) --timeout 900
+
+# Each libFuzzer target for a short run from its seed corpus in tests/data.
+fuzz:
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELV_FUZZ=ON -DQELV_BENCH=OFF
+	cmake --build build/fuzz -j$(JOBS)
+	@bash tests/fuzz/run.sh build/fuzz $(FUZZ_SECONDS)
+
+clean:
+	rm -rf build

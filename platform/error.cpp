@@ -1,0 +1,8 @@
+#include "platform/win_kernel.h"
+
+namespace {
+thread_local DWORD t_last_error = ERROR_SUCCESS;
+}
+
+DWORD WINAPI GetLastError() { return t_last_error; }
+void WINAPI SetLastError(DWORD code) { t_last_error = code; }

@@ -1,0 +1,70 @@
+// The kernel32/user32 services the module calls, by their Win32 names.
+// Declared from the public API documentation; implemented in platform/
+// over POSIX and the processor backends.
+#pragma once
+
+#include <cstdarg>
+
+#include "platform/win_types.h"
+
+#ifndef _WIN32
+
+// --- errors (error.cpp): kept per thread.
+DWORD WINAPI GetLastError();
+void WINAPI SetLastError(DWORD code);
+
+// --- libraries (module_loader.cpp)
+HMODULE WINAPI LoadLibraryA(LPCSTR name);
+FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name);
+BOOL WINAPI FreeLibrary(HMODULE module);
+
+// --- debugger channel (debug_output.cpp)
+void WINAPI OutputDebugStringA(LPCSTR text);
+
+// --- strings (strings.cpp); texts are CP932.
+LPSTR WINAPI lstrcpynA(LPSTR dest, LPCSTR src, int max_count);
+int WINAPI lstrlenA(LPCSTR text);
+int wsprintfA(LPSTR dest, LPCSTR format, ...);
+int wvsprintfA(LPSTR dest, LPCSTR format, va_list args);
+BOOL WINAPI IsDBCSLeadByte(BYTE byte);
+LPSTR WINAPI CharUpperA(LPSTR text);  // pointer form only: upper-cases in place
+LPSTR WINAPI CharNextA(LPCSTR text);
+
+// --- resources (resource.cpp)
+int WINAPI LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int buffer_max);
+
+// --- system information (sysinfo.cpp)
+struct SYSTEM_INFO {
+  WORD wProcessorArchitecture;
+  WORD wReserved;
+  DWORD dwPageSize;
+  LPVOID lpMinimumApplicationAddress;
+  LPVOID lpMaximumApplicationAddress;
+  DWORD_PTR dwActiveProcessorMask;
+  DWORD dwNumberOfProcessors;
+  DWORD dwProcessorType;
+  DWORD dwAllocationGranularity;
+  WORD wProcessorLevel;
+  WORD wProcessorRevision;
+};
+typedef SYSTEM_INFO* LPSYSTEM_INFO;
+void WINAPI GetSystemInfo(LPSYSTEM_INFO info);
+
+// --- performance counter (perf_counter.cpp): 10 MHz
+BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency);
+BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count);
+
+// --- threads (thread.cpp)
+#define THREAD_PRIORITY_IDLE (-15)
+#define THREAD_PRIORITY_LOWEST (-2)
+#define THREAD_PRIORITY_BELOW_NORMAL (-1)
+#define THREAD_PRIORITY_NORMAL 0
+#define THREAD_PRIORITY_ABOVE_NORMAL 1
+#define THREAD_PRIORITY_HIGHEST 2
+#define THREAD_PRIORITY_TIME_CRITICAL 15
+#define THREAD_PRIORITY_ERROR_RETURN 0x7FFFFFFF
+HANDLE WINAPI GetCurrentThread();
+int WINAPI GetThreadPriority(HANDLE thread);
+BOOL WINAPI SetThreadPriority(HANDLE thread, int priority);
+
+#endif  // _WIN32

@@ -13,5 +13,8 @@ std::string Utf8ToCp932(const std::string& utf8);
 std::string Cp932ToUtf8(const std::string& cp932);
 // UTF-16LE (no BOM) to CP932 or UTF-8.
 std::string Utf16leToUtf8(const std::string& bytes);
+std::string Utf16leToCp932(const std::string& bytes);
+// CP932 to UTF-16LE bytes (no BOM).
+std::string Cp932ToUtf16le(const std::string& cp932);
 
 }  // namespace qelv

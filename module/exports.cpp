@@ -1,0 +1,30 @@
+#include "module/exports.h"
+
+#include "framework/cstring.h"
+#include "infotree/info_item.h"
+#include "module/log_sink.h"
+#include "platform/win_kernel.h"
+
+CInfoItem* g_pRootItem = nullptr;
+char g_szVersion[256] = {0};
+
+int StartDLL() {
+  g_pRootItem = new CInfoItem();
+  return LogDebug("QELVCPU.DLL Start DLL");
+}
+
+void StopDLL() {
+  LogDebug("QELVCPU.DLL Stop DLL");
+  if (g_pRootItem == nullptr) return;
+  LogDebug("QELVCPU.DLL Clear All Memory");
+  g_pRootItem->Clear();
+  delete g_pRootItem;
+  g_pRootItem = nullptr;
+}
+
+const char* GetExtDLLVersion() {
+  CString text;
+  text.Format("%d.%d.%d.%d", 3, 0, 0, 53);
+  lstrcpynA(g_szVersion, text, 255);
+  return g_szVersion;
+}

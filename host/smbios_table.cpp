@@ -1,0 +1,368 @@
+#include "host/smbios_table.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qelv::host {
+
+namespace {
+
+// dmidecode --dump-bin puts the table here, whatever the entry point's size.
+constexpr size_t kDumpTableOffset = 0x20;
+
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+uint64_t Le64(const uint8_t* p) { return Le32(p) | (static_cast<uint64_t>(Le32(p + 4)) << 32); }
+
+bool ChecksumOk(const uint8_t* p, size_t n) {
+  uint8_t sum = 0;
+  for (size_t i = 0; i < n; ++i) sum = static_cast<uint8_t>(sum + p[i]);
+  return sum == 0;
+}
+
+std::string Hex(uint64_t v) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "0x%llX", static_cast<unsigned long long>(v));
+  return buf;
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Whole file into `out`; the error text when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, std::string& error) {
+  out.clear();
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    error = std::strerror(EISDIR);
+    return false;
+  }
+  uint8_t buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = std::strerror(errno);
+      return false;
+    }
+    if (n == 0) break;
+    if (out.size() + static_cast<size_t>(n) > SmbiosTable::kMaxFileSize) {
+      error = "larger than " + std::to_string(SmbiosTable::kMaxFileSize >> 20) + " MiB";
+      return false;
+    }
+    out.insert(out.end(), buf, buf + n);
+  }
+  return true;
+}
+
+}  // namespace
+
+uint8_t SmbiosStructure::Byte(size_t at) const { return at < length ? data[at] : 0; }
+
+uint16_t SmbiosStructure::Word(size_t at) const {
+  return at + 2 <= length ? Le16(data + at) : 0;
+}
+
+uint32_t SmbiosStructure::Dword(size_t at) const {
+  return at + 4 <= length ? Le32(data + at) : 0;
+}
+
+const char* SmbiosStructure::String(unsigned number) const {
+  if (number == 0 || data == nullptr) return nullptr;
+  // Validation put the set's double NUL inside `size`.
+  size_t pos = length;
+  for (unsigned n = 1; pos + 1 < size && !(data[pos] == 0 && data[pos + 1] == 0); ++n) {
+    if (n == number) return reinterpret_cast<const char*>(data + pos);
+    while (pos < size && data[pos] != 0) ++pos;
+    ++pos;
+  }
+  return nullptr;
+}
+
+// What the entry point says about the table.
+struct SmbiosEntryPoint {
+  SmbiosEntryKind kind = SmbiosEntryKind::kNone;
+  size_t length = 0;        // bytes of the entry point
+  uint8_t major = 0, minor = 0;
+  uint64_t address = 0;
+  uint32_t table_size = 0;  // exact (2.x, legacy) or maximum (3.x)
+  uint16_t count = 0;       // 2.x and legacy; 0 = not announced
+};
+
+namespace {
+
+using EntryPoint = SmbiosEntryPoint;
+
+// The structure-table fields shared by the legacy entry point and the 2.x
+// intermediate area (`p` at its "_DMI_" anchor, 15 bytes readable).
+void ReadDmiArea(const uint8_t* p, EntryPoint& ep) {
+  ep.table_size = Le16(p + 0x06);
+  ep.address = Le32(p + 0x08);
+  ep.count = Le16(p + 0x0C);
+}
+
+// Anchor, length and checksums; the reason in `error` when they fail.
+bool ParseEntryPoint(const uint8_t* p, size_t n, EntryPoint& ep, std::string& error) {
+  if (n >= 5 && std::memcmp(p, "_SM3_", 5) == 0) {
+    if (n < 0x18) {
+      error = "SMBIOS 3 entry point truncated (" + std::to_string(n) + " bytes)";
+      return false;
+    }
+    size_t len = p[0x06];
+    if (len < 0x18 || len > 0x20 || len > n) {
+      error = "SMBIOS 3 entry point length " + std::to_string(len) + " is not valid";
+      return false;
+    }
+    if (!ChecksumOk(p, len)) {
+      error = "SMBIOS 3 entry point checksum is wrong";
+      return false;
+    }
+    ep.kind = SmbiosEntryKind::kSmbios3;
+    ep.length = len;
+    ep.major = p[0x07];
+    ep.minor = p[0x08];
+    ep.table_size = Le32(p + 0x0C);
+    ep.address = Le64(p + 0x10);
+    return true;
+  }
+  if (n >= 4 && std::memcmp(p, "_SM_", 4) == 0) {
+    if (n < 0x1F) {
+      error = "SMBIOS entry point truncated (" + std::to_string(n) + " bytes)";
+      return false;
+    }
+    // 0x1E: the length that the SMBIOS 2.1 document got wrong; the area is
+    // 0x1F bytes all the same.
+    size_t len = p[0x05];
+    if (len < 0x1E || len > 0x20 || len > n) {
+      error = "SMBIOS entry point length " + std::to_string(len) + " is not valid";
+      return false;
+    }
+    if (!ChecksumOk(p, len)) {
+      error = "SMBIOS entry point checksum is wrong";
+      return false;
+    }
+    if (std::memcmp(p + 0x10, "_DMI_", 5) != 0 || !ChecksumOk(p + 0x10, 0x0F)) {
+      error = "SMBIOS entry point has no valid intermediate \"_DMI_\" area";
+      return false;
+    }
+    ep.kind = SmbiosEntryKind::kSmbios2;
+    ep.length = len < 0x1F ? 0x1F : len;
+    ep.major = p[0x06];
+    ep.minor = p[0x07];
+    // Versions some BIOSes write by mistake.
+    uint16_t ver = static_cast<uint16_t>((ep.major << 8) | ep.minor);
+    if (ver == 0x021F || ver == 0x0221) ep.minor = 3;
+    if (ver == 0x0233) ep.minor = 6;
+    ReadDmiArea(p + 0x10, ep);
+    return true;
+  }
+  if (n >= 5 && std::memcmp(p, "_DMI_", 5) == 0) {
+    if (n < 0x0F) {
+      error = "DMI entry point truncated (" + std::to_string(n) + " bytes)";
+      return false;
+    }
+    if (!ChecksumOk(p, 0x0F)) {
+      error = "DMI entry point checksum is wrong";
+      return false;
+    }
+    ep.kind = SmbiosEntryKind::kLegacy;
+    ep.length = 0x0F;
+    ep.major = static_cast<uint8_t>(p[0x0E] >> 4);
+    ep.minor = static_cast<uint8_t>(p[0x0E] & 0x0F);
+    ReadDmiArea(p, ep);
+    return true;
+  }
+  error = "no SMBIOS entry point (\"_SM_\", \"_SM3_\" or \"_DMI_\") at offset 0";
+  return false;
+}
+
+}  // namespace
+
+void SmbiosTable::Clear() { *this = SmbiosTable(); }
+
+SmbiosLoadResult SmbiosTable::Refuse(std::string error) {
+  Clear();
+  SmbiosLoadResult r;
+  r.ok = false;
+  r.error = std::move(error);
+  return r;
+}
+
+SmbiosLoadResult SmbiosTable::Load(const std::string& arg) {
+  if (arg == "auto") return LoadAuto();
+  if (arg == "none") {
+    Clear();
+    return {};
+  }
+  struct stat st {};
+  if (::stat(arg.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return LoadDir(arg);
+  return LoadFile(arg);
+}
+
+SmbiosLoadResult SmbiosTable::LoadAuto() {
+  SmbiosLoadResult r = LoadDir(kSysfsDir);
+  if (!r.ok) {
+    // Usually only root may read the firmware's table: then there is none.
+    Clear();
+    warning_ = std::string(kSysfsDir) + ": " + r.error;
+  }
+  return {};
+}
+
+SmbiosLoadResult SmbiosTable::LoadFile(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!ReadWholeFile(path, bytes, error)) return Refuse(error);
+  return LoadDumpImage(bytes.data(), bytes.size());
+}
+
+SmbiosLoadResult SmbiosTable::LoadDir(const std::string& dir) {
+  std::vector<uint8_t> entry, table;
+  std::string error;
+  if (!ReadWholeFile(dir + "/smbios_entry_point", entry, error))
+    return Refuse("smbios_entry_point: " + error);
+  if (!ReadWholeFile(dir + "/DMI", table, error)) return Refuse("DMI: " + error);
+  SmbiosLoadResult r = LoadPair(entry.data(), entry.size(), table.data(), table.size());
+  if (!r.ok) r.error = "smbios_entry_point: " + r.error;
+  return r;
+}
+
+SmbiosLoadResult SmbiosTable::LoadDumpImage(const uint8_t* data, size_t size) {
+  Clear();
+  EntryPoint ep;
+  std::string error;
+  if (data == nullptr) size = 0;
+  if (!ParseEntryPoint(data, size, ep, error)) return Refuse(error);
+  // A dump-bin file names its own offset; a libsmbios-style file still names
+  // the physical address, and its table follows the entry point.
+  size_t start;
+  if (ep.address >= ep.length && ep.address < size) {
+    start = static_cast<size_t>(ep.address);
+  } else if (size > kDumpTableOffset) {
+    start = kDumpTableOffset;
+  } else {
+    return Refuse("SMBIOS table address " + Hex(ep.address) +
+                  " lies outside the file and no table follows the entry point");
+  }
+  table_offset_ = start;
+  Walk(data + start, size - start, ep);
+  return {};
+}
+
+SmbiosLoadResult SmbiosTable::LoadPair(const uint8_t* entry, size_t entry_size,
+                                       const uint8_t* table, size_t table_size) {
+  Clear();
+  EntryPoint ep;
+  std::string error;
+  if (entry == nullptr) entry_size = 0;
+  if (table == nullptr) table_size = 0;
+  if (!ParseEntryPoint(entry, entry_size, ep, error)) return Refuse(error);
+  table_offset_ = 0;
+  Walk(table, table_size, ep);
+  return {};
+}
+
+void SmbiosTable::Walk(const uint8_t* table, size_t available, const SmbiosEntryPoint& ep) {
+  kind_ = ep.kind;
+  major_ = ep.major;
+  minor_ = ep.minor;
+  table_address_ = ep.address;
+  announced_size_ = ep.table_size;
+  size_t size = ep.table_size;
+  if (available < size) {
+    // A 3.x size is only a maximum, so a shorter table is no problem there.
+    if (ep.kind != SmbiosEntryKind::kSmbios3)
+      warning_ = "table holds " + std::to_string(available) + " of the " +
+                 std::to_string(size) + " bytes announced";
+    size = available;
+  }
+  size_t pos = 0;
+  while (pos + 4 <= size && (ep.count == 0 || structs_.size() < ep.count)) {
+    const uint8_t* p = table + pos;
+    uint8_t length = p[1];
+    const char* problem = nullptr;
+    size_t end = 0;
+    if (length < 4) {
+      problem = "length below 4";
+    } else if (length > size - pos) {
+      problem = "formatted area runs past the table's end";
+    } else {
+      size_t i = pos + length;
+      while (i + 1 < size && !(table[i] == 0 && table[i + 1] == 0)) ++i;
+      if (i + 1 < size)
+        end = i + 2;
+      else
+        problem = "string set not terminated inside the table";
+    }
+    if (problem != nullptr) {
+      // Nothing after it can be located: drop it and stop.
+      if (warning_.empty())
+        warning_ = "structure at table offset " + Hex(pos) + " (type " + std::to_string(p[0]) +
+                   ", handle " + Hex(Le16(p + 2)) + "): " + problem + "; dropped, walk stopped";
+      ++dropped_;
+      break;
+    }
+    SmbiosStructure s;
+    s.type = p[0];
+    s.length = length;
+    s.handle = Le16(p + 2);
+    s.size = end - pos;
+    s.offset = pos;
+    size_t alloc = s.size < kSmbiosMinBlock ? kSmbiosMinBlock : s.size;
+    std::unique_ptr<uint8_t[]> copy(new uint8_t[alloc]());
+    std::memcpy(copy.get(), p, s.size);
+    s.data = copy.get();
+    storage_.push_back(std::move(copy));
+    by_handle_.emplace(s.handle, structs_.size());
+    structs_.push_back(s);
+    pos = end;
+    if (s.type == 127) break;
+  }
+}
+
+const uint8_t* SmbiosTable::StructByTypeInstance(uint8_t type, int instance) const {
+  if (instance < 0) return nullptr;
+  int seen = 0;
+  for (const SmbiosStructure& s : structs_) {
+    if (s.type != type) continue;
+    if (seen == instance) return s.data;
+    ++seen;
+  }
+  return nullptr;
+}
+
+const uint8_t* SmbiosTable::StructByHandle(uint16_t handle) const {
+  auto it = by_handle_.find(handle);
+  return it == by_handle_.end() ? nullptr : structs_[it->second].data;
+}
+
+bool SmbiosTable::version(uint8_t* major, uint8_t* minor) const {
+  if (major != nullptr) *major = major_;
+  if (minor != nullptr) *minor = minor_;
+  return present();
+}
+
+}  // namespace qelv::host

@@ -1,0 +1,21 @@
+// Pieces shared by the processor backends and the performance counter.
+#pragma once
+
+#include <time.h>
+
+#include <cstdint>
+
+namespace qelv {
+
+// The clock the performance counter and the simulated time-stamp counter
+// both run on, in nanoseconds.
+inline uint64_t MonotonicRawNanoseconds() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC_RAW, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+// The timing loop on this machine's processor (processor_real.cpp).
+void RunRealTimingLoop();
+
+}  // namespace qelv

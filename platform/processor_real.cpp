@@ -1,0 +1,178 @@
+// This machine's processor, reached with a few lines of inline assembly.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <string>
+
+#include "platform/processor.h"
+#include "platform/processor_internal.h"
+
+#if !defined(__x86_64__) && !defined(__i386__)
+#error "the processor backend needs an x86 target"
+#endif
+
+namespace qelv {
+namespace {
+
+// The flag probe: toggle the alignment-check flag (bit 18), then the ID
+// flag (bit 21); a flag that does not change ends the probe. The saved flags
+// are written back after each step. One block, so no compiler code runs
+// with a toggled flag.
+int ProbeFlagRegister() {
+  unsigned long result;
+#if defined(__x86_64__)
+  __asm__ __volatile__(
+      "lea -128(%%rsp), %%rsp\n\t"  // step over the red zone before pushing
+      "pushfq\n\t"
+      "popq %%rcx\n\t"
+      "movq %%rcx, %%rax\n\t"
+      "xorq $0x40000, %%rax\n\t"
+      "pushq %%rax\n\t"
+      "popfq\n\t"
+      "pushfq\n\t"
+      "popq %%rax\n\t"
+      "pushq %%rcx\n\t"
+      "popfq\n\t"
+      "movl $1, %%edx\n\t"
+      "cmpq %%rcx, %%rax\n\t"
+      "je 1f\n\t"
+      "movq %%rcx, %%rax\n\t"
+      "xorq $0x200000, %%rax\n\t"
+      "pushq %%rax\n\t"
+      "popfq\n\t"
+      "pushfq\n\t"
+      "popq %%rax\n\t"
+      "pushq %%rcx\n\t"
+      "popfq\n\t"
+      "movl $2, %%edx\n\t"
+      "cmpq %%rcx, %%rax\n\t"
+      "je 1f\n\t"
+      "movl $3, %%edx\n"
+      "1:\n\t"
+      "lea 128(%%rsp), %%rsp\n\t"
+      : "=d"(result)
+      :
+      : "rax", "rcx", "cc", "memory");
+#else
+  __asm__ __volatile__(
+      "pushfl\n\t"
+      "popl %%ecx\n\t"
+      "movl %%ecx, %%eax\n\t"
+      "xorl $0x40000, %%eax\n\t"
+      "pushl %%eax\n\t"
+      "popfl\n\t"
+      "pushfl\n\t"
+      "popl %%eax\n\t"
+      "pushl %%ecx\n\t"
+      "popfl\n\t"
+      "movl $1, %%edx\n\t"
+      "cmpl %%ecx, %%eax\n\t"
+      "je 1f\n\t"
+      "movl %%ecx, %%eax\n\t"
+      "xorl $0x200000, %%eax\n\t"
+      "pushl %%eax\n\t"
+      "popfl\n\t"
+      "pushfl\n\t"
+      "popl %%eax\n\t"
+      "pushl %%ecx\n\t"
+      "popfl\n\t"
+      "movl $2, %%edx\n\t"
+      "cmpl %%ecx, %%eax\n\t"
+      "je 1f\n\t"
+      "movl $3, %%edx\n"
+      "1:\n\t"
+      : "=d"(result)
+      :
+      : "eax", "ecx", "cc", "memory");
+#endif
+  return static_cast<int>(result);
+}
+
+CpuidRegs ExecuteCpuid(uint32_t leaf) {
+  CpuidRegs r;
+  __asm__ __volatile__("cpuid" : "=a"(r.eax), "=b"(r.ebx), "=c"(r.ecx), "=d"(r.edx) : "a"(leaf), "c"(0u));
+  return r;
+}
+
+uint64_t ReadTsc() {
+  uint32_t lo, hi;
+  __asm__ __volatile__("rdtsc" : "=a"(lo), "=d"(hi));
+  return (static_cast<uint64_t>(hi) << 32) | lo;
+}
+
+// A clock in kHz from a cpufreq file, as MHz; 0 when absent.
+unsigned ReadKhzFileAsMhz(const char* path) {
+  std::ifstream in(path);
+  unsigned long long khz = 0;
+  if (!(in >> khz) || khz == 0 || khz > 1000000000ull) return 0;
+  return static_cast<unsigned>((khz + 500) / 1000);
+}
+
+// The first "cpu MHz" line of /proc/cpuinfo; 0 when absent.
+unsigned ReadCpuinfoMhz() {
+  std::ifstream in("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.compare(0, 7, "cpu MHz") != 0) continue;
+    size_t colon = line.find(':');
+    if (colon == std::string::npos) return 0;
+    const char* start = line.c_str() + colon + 1;
+    char* end = nullptr;
+    double mhz = std::strtod(start, &end);
+    if (end == start || !(mhz > 0) || mhz > 1e6) return 0;
+    return static_cast<unsigned>(std::lround(mhz));
+  }
+  return 0;
+}
+
+class RealProcessor : public Processor {
+ public:
+  int ProbeFlags() override { return ProbeFlagRegister(); }
+  CpuidRegs Cpuid(uint32_t leaf) override { return ExecuteCpuid(leaf); }
+  uint64_t ReadTimeStampCounter() override { return ReadTsc(); }
+  void RunTimingLoop() override { RunRealTimingLoop(); }
+
+  unsigned LogicalProcessorCount() override {
+    long n = sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? static_cast<unsigned>(n) : 1;
+  }
+
+  unsigned NominalClockMhz() override {
+    std::call_once(clock_once_, [this] {
+      clock_mhz_ = ReadKhzFileAsMhz("/sys/devices/system/cpu/cpu0/cpufreq/base_frequency");
+      if (!clock_mhz_) clock_mhz_ = ReadKhzFileAsMhz("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq");
+      if (!clock_mhz_) clock_mhz_ = ReadCpuinfoMhz();
+    });
+    return clock_mhz_;
+  }
+
+ private:
+  std::once_flag clock_once_;
+  unsigned clock_mhz_ = 0;
+};
+
+}  // namespace
+
+// Exactly this sequence: the family table gives the cycles of one
+// BSF / DEC CX / JNZ iteration.
+void RunRealTimingLoop() {
+  uint32_t value = 0x80000000u;
+  uint32_t counter = kTimingLoopIterations;
+  uint32_t scratch;
+  __asm__ __volatile__(
+      "1:\n\t"
+      "bsfl %%eax, %%edx\n\t"
+      "decw %%cx\n\t"
+      "jnz 1b\n\t"
+      : "=&d"(scratch), "+c"(counter)
+      : "a"(value)
+      : "cc");
+  (void)scratch;
+}
+
+std::unique_ptr<Processor> MakeRealProcessor() { return std::make_unique<RealProcessor>(); }
+
+}  // namespace qelv

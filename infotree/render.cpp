@@ -1,0 +1,116 @@
+// Tree text rendering: indented, bulleted lines of an item tree, with the
+// whole-name display codes and the phrase codes expanded for display.
+#include <string>
+
+#include "infotree/info_item.h"
+#include "platform/codepage.h"
+#include "util/line_wrap.h"
+#include "util/phrases.h"
+
+namespace {
+
+// Display labels of the whole-name codes "&#01&" to "&#32&", in order.
+const char* const kDisplayCodeLabels[] = {
+    u8"関連づけられた File Type",
+    u8"標準のアクション",
+    u8"クイックビューアを使う",
+    u8"ダウンロード時に開く確認をする",
+    u8"常に拡張子を表示",
+    u8"アクションを実行するアプリケーション",
+    u8"ウィンドウハンドル",
+    u8"ウィンドウ位置",
+    u8"ウィンドウスタイル",
+    u8"モジュールパス",
+    u8"プロセスID",
+    u8"プライオリティ",
+    u8"メモリ使用状況",
+    u8"モジュール",
+    u8"Load Address",
+    u8"Entry Point",
+    u8"DDEを使う",
+    u8"DDEメッセージ",
+    u8"アプリケーション",
+    u8"DDEアプリケーションが実行していないとき",
+    u8"トピック",
+    u8"タイムスタンプ",
+    u8"ファイルバージョン",
+    u8"バージョン",
+    u8"DDEを使わない",
+    u8"アクション：print",
+    u8"Copyright",
+    u8"LinkDate",
+    u8"アクション：open",
+    u8"コメント",
+    u8"WIN32_SHARE_PROCESS",
+    u8"WIN32_OWN_PROCESS",
+};
+const int kDisplayCodeCount = sizeof(kDisplayCodeLabels) / sizeof(kDisplayCodeLabels[0]);
+static_assert(kDisplayCodeCount == 32, "codes 01 to 32");
+
+// The texts above and the bullets, in the module's code page, made once.
+struct RenderTexts {
+  CString labels[kDisplayCodeCount];
+  CString group_top;
+  CString group;
+  CString leaf_value;
+  CString leaf_empty;
+
+  RenderTexts() {
+    for (int i = 0; i < kDisplayCodeCount; ++i) labels[i] = Ansi(kDisplayCodeLabels[i]);
+    group_top = Ansi(u8"■");
+    group = Ansi(u8"□");
+    leaf_value = Ansi(u8"○");
+    leaf_empty = Ansi(u8"・");
+  }
+  static CString Ansi(const char* utf8) { return CString(qelv::Utf8ToCp932(utf8).c_str()); }
+};
+
+const RenderTexts& Texts() {
+  static const RenderTexts texts;
+  return texts;
+}
+
+// 1 to 32 for a name that is exactly "&#" two decimal digits "&", else 0.
+int DisplayCode(const CString& name) {
+  if (name.GetLength() != 5 || name[0] != '&' || name[1] != '#' || name[4] != '&') return 0;
+  char tens = name[2], ones = name[3];
+  if (tens < '0' || tens > '9' || ones < '0' || ones > '9') return 0;
+  int code = (tens - '0') * 10 + (ones - '0');
+  return code <= kDisplayCodeCount ? code : 0;
+}
+
+const char* const kBaseIndent = "      ";
+const char* const kLevelIndent = "  ";
+const char* const kLeafIndent = "  ";
+const char* const kValueIndent = "    ";
+
+}  // namespace
+
+void CInfoItem::GetDisplayTexts(CString& name, CString& value) const {
+  int code = DisplayCode(m_strName);
+  name = code != 0 ? Texts().labels[code - 1] : DecodePhrases(m_strName);
+  value = DecodePhrases(m_strValue);
+}
+
+void CInfoItem::RenderText(CStringArray& lines, int width, int depth) const {
+  CString indent(kBaseIndent);
+  for (int i = 0; i < depth; ++i) indent += kLevelIndent;
+  CString name, value;
+  GetDisplayTexts(name, value);
+  const RenderTexts& texts = Texts();
+  CString line;
+  if (!m_children.IsEmpty()) {
+    // A group shows its name only; its value is not rendered.
+    line.Format("%s%s %s", static_cast<const char*>(indent),
+                static_cast<const char*>(depth == 0 ? texts.group_top : texts.group), static_cast<const char*>(name));
+    WrapLabelledText(lines, CString(), line, width, FALSE);
+    for (POSITION pos = m_children.GetHeadPosition(); pos != nullptr;) {
+      m_children.GetNext(pos)->RenderText(lines, width, depth + 1);
+    }
+    return;
+  }
+  const CString prefix = indent + kLeafIndent;
+  line = prefix + (value.IsEmpty() ? texts.leaf_empty : texts.leaf_value) + " " + name;
+  WrapLabelledText(lines, CString(), line, width, FALSE);
+  if (!value.IsEmpty()) WrapLabelledText(lines, value, prefix + kValueIndent, width, FALSE);
+}

@@ -1,0 +1,43 @@
+// The module as the host sees it: a shared library loaded by absolute
+// path and its six entry points.
+#pragma once
+
+#include <string>
+
+#include "module/host_services.h"
+#include "platform/win_types.h"
+
+class CInfoItem;
+
+namespace qelv::host {
+
+struct ModuleEntryPoints {
+  int (*StartDLL)() = nullptr;
+  void (*StopDLL)() = nullptr;
+  const char* (*GetExtDLLVersion)() = nullptr;
+  BOOL (*SetCTEntryPoint)(CT_SMBIOS_STRUCT_PROC, CT_SMBIOS_HANDLE_PROC, CT_SMBIOS_VERSION_PROC, CT_QUERY_WMI_PROC,
+                          CT_SERVICE_PROC, CT_SERVICE_PROC) = nullptr;
+  CInfoItem* (*GetCPUInfo)() = nullptr;
+  CInfoItem* (*GetCPUFeatureFlag)(DWORD, int, CInfoItem*) = nullptr;
+};
+
+class LoadedModule {
+ public:
+  LoadedModule() = default;
+  ~LoadedModule();
+  LoadedModule(const LoadedModule&) = delete;
+  LoadedModule& operator=(const LoadedModule&) = delete;
+
+  // False with a one-line reason when the file is no loadable module.
+  bool Load(const std::string& path, std::string* error);
+  const ModuleEntryPoints& entry() const { return entry_; }
+
+ private:
+  void* handle_ = nullptr;
+  ModuleEntryPoints entry_;
+};
+
+// libqelvcpu.so beside the running program.
+std::string DefaultModulePath();
+
+}  // namespace qelv::host

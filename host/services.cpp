@@ -1,0 +1,202 @@
+#include "host/services.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+
+#include "framework/cstring.h"
+#include "infotree/info_item.h"
+#include "platform/codepage.h"
+#include "platform/processor.h"
+
+namespace qelv::host {
+namespace {
+
+struct State {
+  const SmbiosTable* smbios = nullptr;
+  WmiSettings wmi;
+  // Answers handed to the module stay alive until the services go.
+  std::vector<TreePtr> answers;
+};
+State& TheState() {
+  static State state;
+  return state;
+}
+
+struct Socket {
+  std::string name, vendor;
+  int logical = 0;
+  int max_mhz = 0;
+};
+
+int ReadKhzFile(const char* path) {
+  std::ifstream in(path);
+  long khz = 0;
+  if (in >> khz && khz > 0) return static_cast<int>(khz / 1000);
+  return 0;
+}
+
+std::string Trim(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t");
+  size_t b = s.find_last_not_of(" \t\r\n");
+  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+// Sockets of the real machine from /proc/cpuinfo.
+std::vector<Socket> RealSockets() {
+  std::map<std::string, Socket> by_id;
+  std::ifstream in("/proc/cpuinfo");
+  std::string line, id = "0", name, vendor;
+  std::map<std::string, std::set<std::string>> logical;
+  std::string processor;
+  auto flush = [&]() {
+    if (processor.empty()) return;
+    Socket& s = by_id[id];
+    if (s.name.empty()) s.name = name;
+    if (s.vendor.empty()) s.vendor = vendor;
+    logical[id].insert(processor);
+    processor.clear();
+    id = "0";
+  };
+  while (std::getline(in, line)) {
+    size_t colon = line.find(':');
+    if (colon == std::string::npos) {
+      flush();
+      continue;
+    }
+    std::string key = Trim(line.substr(0, colon)), value = Trim(line.substr(colon + 1));
+    if (key == "processor") processor = value;
+    if (key == "physical id") id = value;
+    if (key == "model name") name = value;
+    if (key == "vendor_id") vendor = value;
+  }
+  flush();
+  int mhz = ReadKhzFile("/sys/devices/system/cpu/cpu0/cpufreq/base_frequency");
+  if (mhz == 0) mhz = ReadKhzFile("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq");
+  std::vector<Socket> out;
+  for (auto& [key, s] : by_id) {
+    s.logical = static_cast<int>(logical[key].size());
+    s.max_mhz = mhz;
+    out.push_back(s);
+  }
+  if (out.empty()) out.push_back(Socket{"", "", 1, mhz});
+  return out;
+}
+
+// The simulated processor's one socket.
+std::vector<Socket> SimulatedSockets() {
+  Processor& p = ActiveProcessor();
+  Socket s;
+  if (p.ProbeFlags() == kProbeCpuid) {
+    CpuidRegs l0 = p.Cpuid(0);
+    char vendor[13] = {0};
+    std::memcpy(vendor, &l0.ebx, 4);
+    std::memcpy(vendor + 4, &l0.edx, 4);
+    std::memcpy(vendor + 8, &l0.ecx, 4);
+    s.vendor = vendor;
+    if (p.Cpuid(0x80000000).eax >= 0x80000004) {
+      char brand[49] = {0};
+      for (uint32_t i = 0; i < 3; ++i) {
+        CpuidRegs r = p.Cpuid(0x80000002 + i);
+        std::memcpy(brand + 16 * i, &r, 16);
+      }
+      s.name = Trim(brand);
+    }
+  }
+  s.logical = static_cast<int>(p.LogicalProcessorCount());
+  s.max_mhz = static_cast<int>(p.NominalClockMhz());
+  return {s};
+}
+
+void AddValue(CInfoItem* instance, const char* name, const std::string& value) {
+  instance->AddChild(CString(name), CString(value.c_str()))->m_dwAttribute = INFO_KIND_VALUE;
+}
+
+std::string Quoted(const std::string& s) { return "\"" + Utf8ToCp932(s) + "\""; }
+
+}  // namespace
+
+TreePtr BuildWmiProcessors(const WmiSettings& settings, const SmbiosTable& smbios) {
+  if (settings.mode == WmiMode::kNone) return TreePtr();
+  std::vector<Socket> sockets;
+  if (settings.mode == WmiMode::kFixed) {
+    sockets.push_back(Socket{"", "", 0, settings.fixed_mhz});
+  } else {
+    sockets = settings.simulated_processor ? SimulatedSockets() : RealSockets();
+    // Without cpufreq, the SMBIOS processor's Max Speed (offset 0x14).
+    for (size_t i = 0; i < sockets.size(); ++i) {
+      if (sockets[i].max_mhz != 0) continue;
+      if (const uint8_t* s = smbios.StructByTypeInstance(4, static_cast<int>(i))) {
+        if (s[1] >= 0x16) sockets[i].max_mhz = s[0x14] | s[0x15] << 8;
+      }
+    }
+  }
+  TreePtr root(new CInfoItem());
+  root->SetName("Win32_Processor");
+  for (size_t i = 0; i < sockets.size(); ++i) {
+    const Socket& s = sockets[i];
+    CInfoItem* instance = root->AddChild(CString("Win32_Processor"), CString(""));
+    instance->m_dwAttribute = INFO_KIND_INSTANCE;
+    AddValue(instance, "DeviceID", Quoted("CPU" + std::to_string(i)));
+    if (settings.mode != WmiMode::kFixed) {
+      AddValue(instance, "Name", Quoted(s.name));
+      AddValue(instance, "Manufacturer", Quoted(s.vendor));
+      AddValue(instance, "NumberOfLogicalProcessors", std::to_string(s.logical));
+    }
+    if (s.max_mhz > 0) AddValue(instance, "MaxClockSpeed", std::to_string(s.max_mhz));
+  }
+  return root;
+}
+
+void InstallServices(const SmbiosTable* smbios, const WmiSettings& wmi) {
+  State& st = TheState();
+  st.smbios = smbios;
+  st.wmi = wmi;
+}
+
+void ReleaseServices() {
+  State& st = TheState();
+  st.answers.clear();
+  st.smbios = nullptr;
+}
+
+extern "C" {
+
+const void* HostGetSMBIOSStruct(int type, int instance) {
+  const SmbiosTable* t = TheState().smbios;
+  return t == nullptr ? nullptr : t->StructByTypeInstance(static_cast<uint8_t>(type & 0xFF), instance);
+}
+
+const void* HostGetSMBIOSStructByHandle(int handle) {
+  const SmbiosTable* t = TheState().smbios;
+  return t == nullptr ? nullptr : t->StructByHandle(static_cast<uint16_t>(handle & 0xFFFF));
+}
+
+int HostGetSMBIOSVersion(BYTE* major, BYTE* minor) {
+  const SmbiosTable* t = TheState().smbios;
+  if (t == nullptr) return 0;
+  uint8_t ma = 0, mi = 0;
+  t->version(&ma, &mi);
+  if (major != nullptr) *major = ma;
+  if (minor != nullptr) *minor = mi;
+  return 1;
+}
+
+CInfoItem* HostQueryWMI(const char*, const char* class_name, int) {
+  State& st = TheState();
+  if (class_name == nullptr || std::strcmp(class_name, "Win32_Processor") != 0) return nullptr;
+  static const SmbiosTable empty;
+  TreePtr answer = BuildWmiProcessors(st.wmi, st.smbios != nullptr ? *st.smbios : empty);
+  CInfoItem* raw = answer.get();
+  if (answer) st.answers.push_back(std::move(answer));
+  return raw;
+}
+
+int HostService(int, int, int, int, int) { return 0; }
+
+}  // extern "C"
+
+}  // namespace qelv::host

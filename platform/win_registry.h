@@ -1,4 +1,5 @@
-// advapi32 registry services, by their Win32 names (registry.cpp).
+// advapi32 registry services, by their Win32 names (registry_api.cpp over
+// the emulated registry of registry.cpp). Texts are CP932.
 #pragma once
 
 #include "platform/win_types.h"
@@ -21,6 +22,11 @@
 #define REG_MULTI_SZ 7
 #define REG_QWORD 11
 
+#define REG_OPTION_NON_VOLATILE 0x0
+#define REG_OPTION_VOLATILE 0x1
+#define REG_CREATED_NEW_KEY 1
+#define REG_OPENED_EXISTING_KEY 2
+
 #define KEY_QUERY_VALUE 0x0001
 #define KEY_SET_VALUE 0x0002
 #define KEY_CREATE_SUB_KEY 0x0004
@@ -33,5 +39,17 @@ LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR sub_key, DWORD options, REGSAM des
 LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR value_name, LPDWORD reserved, LPDWORD type,
                                 LPBYTE data, LPDWORD data_size);
 LSTATUS WINAPI RegCloseKey(HKEY key);
+
+// security: a SECURITY_ATTRIBUTES pointer in Win32; only null is meaningful here.
+LSTATUS WINAPI RegCreateKeyExA(HKEY key, LPCSTR sub_key, DWORD reserved, LPSTR class_name, DWORD options,
+                               REGSAM desired, LPVOID security, PHKEY result, LPDWORD disposition);
+LSTATUS WINAPI RegSetValueExA(HKEY key, LPCSTR value_name, DWORD reserved, DWORD type, const BYTE* data,
+                              DWORD data_size);
+LSTATUS WINAPI RegDeleteKeyA(HKEY key, LPCSTR sub_key);
+LSTATUS WINAPI RegDeleteValueA(HKEY key, LPCSTR value_name);
+LSTATUS WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD name_size, LPDWORD reserved,
+                             LPSTR class_name, LPDWORD class_size, PFILETIME last_write_time);
+LSTATUS WINAPI RegEnumValueA(HKEY key, DWORD index, LPSTR value_name, LPDWORD value_name_size,
+                             LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD data_size);
 
 #endif  // _WIN32

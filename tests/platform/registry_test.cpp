@@ -1,0 +1,656 @@
+#include "platform/registry.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/processor.h"
+#include "platform/reg_file.h"
+#include "platform/win_kernel.h"
+#include "platform/win_registry.h"
+
+namespace qelv {
+namespace {
+
+// A fresh temporary directory per test, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    char tmpl[] = "/tmp/qelv-registry-XXXXXX";
+    path_ = mkdtemp(tmpl);
+  }
+  ~TempDir() {
+    if (DIR* d = opendir(path_.c_str())) {
+      while (dirent* e = readdir(d)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+          unlink((path_ + "/" + e->d_name).c_str());
+        }
+      }
+      closedir(d);
+    }
+    rmdir(path_.c_str());
+  }
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    std::string file = path_ + "/" + name;
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file;
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> out;
+    if (DIR* d = opendir(path_.c_str())) {
+      while (dirent* e = readdir(d)) {
+        if (e->d_name[0] != '.') out.push_back(e->d_name);
+      }
+      closedir(d);
+    }
+    return out;
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The UTF-16LE form of ASCII text, with a byte-order mark.
+std::string Utf16Ascii(const std::string& text) {
+  std::string out("\xFF\xFE", 2);
+  for (char c : text) {
+    out.push_back(c);
+    out.push_back('\0');
+  }
+  return out;
+}
+
+class RegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("QELV_REGISTRY");
+    unsetenv("QELV_REGISTRY_SAVE");
+    registry::ResetForTest();
+  }
+  void TearDown() override {
+    unsetenv("QELV_REGISTRY");
+    unsetenv("QELV_REGISTRY_SAVE");
+    registry::ResetForTest();
+  }
+
+  void Apply(const std::string& body) {
+    std::string error;
+    ASSERT_TRUE(registry::ApplyRegText("Windows Registry Editor Version 5.00\n" + body, "test.reg", &error))
+        << error;
+  }
+
+  // The value as RegQueryValueExA gives it, or "" with the error code.
+  static std::string Query(HKEY root, const char* path, const char* name, DWORD* type = nullptr,
+                           LONG* result = nullptr) {
+    HKEY key = nullptr;
+    LONG r = RegOpenKeyExA(root, path, 0, KEY_READ, &key);
+    std::string out;
+    if (r == ERROR_SUCCESS) {
+      DWORD size = 0;
+      r = RegQueryValueExA(key, name, nullptr, type, nullptr, &size);
+      if (r == ERROR_SUCCESS) {
+        out.resize(size);
+        r = RegQueryValueExA(key, name, nullptr, type, reinterpret_cast<BYTE*>(&out[0]), &size);
+        out.resize(size);
+      }
+      RegCloseKey(key);
+    }
+    if (result) *result = r;
+    return r == ERROR_SUCCESS ? out : std::string();
+  }
+};
+
+std::string Sz(const std::string& s) { return s + std::string(1, '\0'); }
+
+// --- RegQueryValueExA
+
+TEST_F(RegistryTest, QueryValueFollowsTheWin32SizeRules) {
+  Apply("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halden\\HLWDATA]\n"
+        "\"GenuineIntel\"=\"Intel(R)\"\n"
+        "@=\"default\"\n"
+        "\"m\"=hex(7):61,00,00,00,62,00,00,00,00,00\n"
+        "\"d\"=dword:12345678\n");
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, "software\\HALDEN\\hlwdata", 0, KEY_READ, &key));
+  ASSERT_NE(nullptr, key);
+
+  struct Case {
+    const char* name;
+    DWORD offered;  // buffer size; ~0u: no buffer, only the size
+    LONG want_result;
+    DWORD want_type;
+    DWORD want_size;
+    std::string want_data;
+  };
+  const Case cases[] = {
+      {"GenuineIntel", ~0u, ERROR_SUCCESS, REG_SZ, 9, ""},
+      {"GenuineIntel", 9, ERROR_SUCCESS, REG_SZ, 9, Sz("Intel(R)")},
+      {"genuineintel", 512, ERROR_SUCCESS, REG_SZ, 9, Sz("Intel(R)")},
+      {"GenuineIntel", 8, ERROR_MORE_DATA, REG_SZ, 9, ""},
+      {"GenuineIntel", 0, ERROR_MORE_DATA, REG_SZ, 9, ""},
+      {"", 64, ERROR_SUCCESS, REG_SZ, 8, Sz("default")},
+      {nullptr, 64, ERROR_SUCCESS, REG_SZ, 8, Sz("default")},
+      {"m", 64, ERROR_SUCCESS, REG_MULTI_SZ, 5, std::string("a\0b\0\0", 5)},
+      {"d", 4, ERROR_SUCCESS, REG_DWORD, 4, "\x78\x56\x34\x12"},
+      {"d", 3, ERROR_MORE_DATA, REG_DWORD, 4, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name ? c.name : "(null)");
+    char buffer[512];
+    std::memset(buffer, '#', sizeof buffer);
+    DWORD type = 0xDEAD, size = c.offered == ~0u ? 0 : c.offered;
+    SetLastError(12345);
+    LONG r = RegQueryValueExA(key, c.name, nullptr, &type, c.offered == ~0u ? nullptr : reinterpret_cast<BYTE*>(buffer),
+                              &size);
+    EXPECT_EQ(c.want_result, r);
+    EXPECT_EQ(static_cast<DWORD>(c.want_result), GetLastError());
+    EXPECT_EQ(c.want_type, type);
+    EXPECT_EQ(c.want_size, size);
+    if (!c.want_data.empty()) {
+      EXPECT_EQ(c.want_data, std::string(buffer, size));
+    }
+  }
+
+  // A missing value leaves the outputs alone.
+  DWORD type = 0xDEAD, size = 77;
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegQueryValueExA(key, "GenuineIntel 6 8 N", nullptr, &type, nullptr, &size));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
+  EXPECT_EQ(0xDEADu, type);
+  EXPECT_EQ(77u, size);
+  // Only the type, or nothing at all.
+  EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExA(key, "d", nullptr, &type, nullptr, nullptr));
+  EXPECT_EQ(static_cast<DWORD>(REG_DWORD), type);
+  EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExA(key, "d", nullptr, nullptr, nullptr, nullptr));
+  // Data without a size, and a reserved word that is not null.
+  BYTE data[8];
+  DWORD reserved = 0;
+  EXPECT_EQ(ERROR_INVALID_PARAMETER, RegQueryValueExA(key, "d", nullptr, nullptr, data, nullptr));
+  EXPECT_EQ(ERROR_INVALID_PARAMETER, RegQueryValueExA(key, "d", &reserved, nullptr, nullptr, &size));
+  EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(key));
+}
+
+TEST_F(RegistryTest, OpenKeyFindsKeysWithoutRegardToCase) {
+  Apply("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halden\\Qelvane]\n\"InstallPath\"=\"C:\\\\Qelvane\"\n");
+  struct Case {
+    HKEY root;
+    const char* path;
+    LONG want;
+  };
+  const Case cases[] = {
+      {HKEY_LOCAL_MACHINE, "SOFTWARE\\Halden\\Qelvane", ERROR_SUCCESS},
+      {HKEY_LOCAL_MACHINE, "software\\halden\\QELVANE", ERROR_SUCCESS},
+      {HKEY_LOCAL_MACHINE, "SOFTWARE\\Halden\\Qelvane\\", ERROR_SUCCESS},
+      {HKEY_LOCAL_MACHINE, "SOFTWARE\\Halden\\Missing", ERROR_FILE_NOT_FOUND},
+      {HKEY_CURRENT_USER, "SOFTWARE\\Halden\\Qelvane", ERROR_FILE_NOT_FOUND},
+      {HKEY_LOCAL_MACHINE, "\\SOFTWARE\\Halden", ERROR_BAD_PATHNAME},
+      {HKEY_LOCAL_MACHINE, "SOFTWARE\\\\Halden", ERROR_BAD_PATHNAME},
+      {reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000004u)), "SOFTWARE", ERROR_INVALID_HANDLE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    HKEY key = reinterpret_cast<HKEY>(static_cast<uintptr_t>(1));
+    LONG r = RegOpenKeyExA(c.root, c.path, 0, KEY_READ, &key);
+    EXPECT_EQ(c.want, r);
+    EXPECT_EQ(static_cast<DWORD>(c.want), GetLastError());
+    if (r == ERROR_SUCCESS) {
+      EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(key));
+    } else {
+      EXPECT_EQ(nullptr, key);
+    }
+  }
+}
+
+TEST_F(RegistryTest, HandlesOpenBelowHandlesAndCloseOnce) {
+  Apply("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halden\\Qelvane]\n\"InstallPath\"=\"C:\\\\Qelvane\"\n");
+  HKEY software = nullptr, halden = nullptr, same = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &software));
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(software, "Halden", 0, KEY_READ, &halden));
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(halden, "", 0, KEY_READ, &same));
+  EXPECT_NE(halden, same);
+  EXPECT_EQ(Sz("C:\\Qelvane"), Query(same, "Qelvane", "InstallPath"));
+  EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(software));
+  EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(halden));
+  EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(same));
+  EXPECT_EQ(ERROR_INVALID_HANDLE, RegCloseKey(same));
+  HKEY unused;
+  EXPECT_EQ(ERROR_INVALID_HANDLE, RegOpenKeyExA(same, "Qelvane", 0, KEY_READ, &unused));
+  EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(HKEY_LOCAL_MACHINE));
+  EXPECT_EQ(ERROR_INVALID_PARAMETER, RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, nullptr));
+}
+
+// --- built-in keys
+
+CpuidRegs Text16(const char* s) {
+  CpuidRegs r;
+  uint32_t* words[4] = {&r.eax, &r.ebx, &r.ecx, &r.edx};
+  for (int i = 0; i < 16; ++i) *words[i / 4] |= static_cast<uint32_t>(static_cast<unsigned char>(s[i])) << (8 * (i % 4));
+  return r;
+}
+
+// A processor whose vendor text, signature and brand string are given.
+CpuidTable Table(const char* vendor, uint32_t signature, const char* brand48, uint32_t max_ext, unsigned count,
+                 unsigned mhz) {
+  CpuidTable t;
+  CpuidRegs l0;
+  l0.eax = 0x16;
+  auto word = [&](int at) {
+    uint32_t w = 0;
+    for (int i = 0; i < 4; ++i) w |= static_cast<uint32_t>(static_cast<unsigned char>(vendor[at + i])) << (8 * i);
+    return w;
+  };
+  l0.ebx = word(0);
+  l0.edx = word(4);
+  l0.ecx = word(8);
+  t.leaves[0] = l0;
+  t.leaves[1].eax = signature;
+  t.leaves[0x80000000u].eax = max_ext;
+  if (brand48) {
+    for (int i = 0; i < 3; ++i) t.leaves[0x80000002u + i] = Text16(brand48 + 16 * i);
+  }
+  t.processors = count;
+  t.clock_mhz = mhz;
+  return t;
+}
+
+const char kCp[] = "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\";
+
+TEST_F(RegistryTest, CentralProcessorKeysDescribeTheActiveProcessor) {
+  // 48 bytes each, as the processor gives them.
+  static const char kIntelBrand[49] = "       Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz\0";
+  static const char kAmdBrand[49] = "AMD Ryzen 5 3600 6-Core Processor              ";
+  struct Case {
+    const char* title;
+    CpuidTable table;
+    unsigned keys;
+    std::string identifier, vendor, name;  // name "-": absent
+    DWORD mhz;                             // 0: absent
+  };
+  const Case cases[] = {
+      {"Intel with leading blanks", Table("GenuineIntel", 0x000906EA, kIntelBrand, 0x80000008u, 4, 3192), 4,
+       "x86 Family 6 Model 158 Stepping 10", "GenuineIntel", "Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz", 3192},
+      {"AMD with trailing blanks", Table("AuthenticAMD", 0x00870F10, kAmdBrand, 0x8000001Fu, 2, 0), 2,
+       "x86 Family 23 Model 113 Stepping 0", "AuthenticAMD", kAmdBrand, 0},
+      {"no brand string leaves", Table("GenuineIntel", 0x00000686, kIntelBrand, 0x80000003u, 1, 733), 1,
+       "x86 Family 6 Model 8 Stepping 6", "GenuineIntel", "-", 733},
+      {"Pentium 4 family", Table("GenuineIntel", 0x00000F29, nullptr, 0x80000004u, 1, 2400), 1,
+       "x86 Family 15 Model 2 Stepping 9", "GenuineIntel", "", 2400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    ScopedProcessor processor(c.table);
+    registry::ResetForTest();
+    for (unsigned n = 0; n <= c.keys; ++n) {
+      std::string path = kCp + std::to_string(n);
+      LONG r;
+      DWORD type = 0;
+      std::string id = Query(HKEY_LOCAL_MACHINE, path.c_str(), "Identifier", &type, &r);
+      if (n == c.keys) {
+        EXPECT_EQ(ERROR_FILE_NOT_FOUND, r) << "no key " << n;
+        continue;
+      }
+      EXPECT_EQ(Sz(c.identifier), id);
+      EXPECT_EQ(static_cast<DWORD>(REG_SZ), type);
+      EXPECT_EQ(Sz(c.vendor), Query(HKEY_LOCAL_MACHINE, path.c_str(), "VendorIdentifier"));
+      std::string name = Query(HKEY_LOCAL_MACHINE, path.c_str(), "ProcessorNameString", &type, &r);
+      if (std::string(c.name) == "-") {
+        EXPECT_EQ(ERROR_FILE_NOT_FOUND, r);
+      } else {
+        EXPECT_EQ(Sz(c.name), name);
+        EXPECT_EQ(static_cast<DWORD>(REG_SZ), type);
+      }
+      std::string mhz = Query(HKEY_LOCAL_MACHINE, path.c_str(), "~MHz", &type, &r);
+      if (c.mhz == 0) {
+        EXPECT_EQ(ERROR_FILE_NOT_FOUND, r);
+      } else {
+        ASSERT_EQ(4u, mhz.size());
+        DWORD v;
+        std::memcpy(&v, mhz.data(), 4);
+        EXPECT_EQ(c.mhz, v);
+        EXPECT_EQ(static_cast<DWORD>(REG_DWORD), type);
+      }
+    }
+  }
+}
+
+TEST_F(RegistryTest, ProcessorsWithoutCpuidHaveOnlyAnIdentifier) {
+  for (int probe : {kProbeNoAlignmentCheck, kProbeNoIdFlag}) {
+    CpuidTable t;
+    t.probe = probe;
+    ScopedProcessor processor(t);
+    registry::ResetForTest();
+    std::string path = std::string(kCp) + "0";
+    EXPECT_EQ(Sz(probe == kProbeNoAlignmentCheck ? "x86 Family 3 Model 0 Stepping 0" : "x86 Family 4 Model 0 Stepping 0"),
+              Query(HKEY_LOCAL_MACHINE, path.c_str(), "Identifier"));
+    LONG r;
+    Query(HKEY_LOCAL_MACHINE, path.c_str(), "VendorIdentifier", nullptr, &r);
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, r);
+    Query(HKEY_LOCAL_MACHINE, path.c_str(), "ProcessorNameString", nullptr, &r);
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, r);
+  }
+}
+
+// A test that installs its processor after the registry was filled still
+// sees that processor, and what was written before stays.
+TEST_F(RegistryTest, AnotherProcessorRenewsTheProcessorKeysAndKeepsChanges) {
+  std::string path = std::string(kCp) + "0";
+  ScopedProcessor first(Table("GenuineIntel", 0x00000686, nullptr, 0, 1, 0));
+  EXPECT_EQ(Sz("x86 Family 6 Model 8 Stepping 6"), Query(HKEY_LOCAL_MACHINE, path.c_str(), "Identifier"));
+  Apply("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halden\\HLWDATA]\n\"AuthenticAMD\"=\"AMD\"\n");
+  {
+    ScopedProcessor second(Table("AuthenticAMD", 0x00000562, nullptr, 0, 1, 0));
+    EXPECT_EQ(Sz("x86 Family 5 Model 6 Stepping 2"), Query(HKEY_LOCAL_MACHINE, path.c_str(), "Identifier"));
+    EXPECT_EQ(Sz("AuthenticAMD"), Query(HKEY_LOCAL_MACHINE, path.c_str(), "VendorIdentifier"));
+    EXPECT_EQ(Sz("AMD"), Query(HKEY_LOCAL_MACHINE, "SOFTWARE\\Halden\\HLWDATA", "AuthenticAMD"));
+  }
+  EXPECT_EQ(Sz("GenuineIntel"), Query(HKEY_LOCAL_MACHINE, path.c_str(), "VendorIdentifier"));
+}
+
+TEST_F(RegistryTest, DefaultInstallationKeys) {
+  struct Case {
+    HKEY root;
+    const char* path;
+    const char* name;
+    const char* want;
+  };
+  const Case cases[] = {
+      {HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\ProductOptions", "ProductType", "WinNT"},
+      {HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir", "C:\\Program Files"},
+      {HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "CommonFilesDir",
+       "C:\\Program Files\\Common Files"},
+      {HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "CurrentVersion", "6.3"},
+      {HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "CurrentBuildNumber", "19045"},
+      {HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "ProductName", "Windows 10 Pro"},
+      {HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "SystemRoot", "C:\\WINDOWS"},
+      {HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "Common Documents",
+       "C:\\Users\\Public\\Documents"},
+      {HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "Personal",
+       "C:\\Users\\user\\Documents"},
+      {HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "Desktop",
+       "C:\\Users\\user\\Desktop"},
+      {HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "AppData",
+       "C:\\Users\\user\\AppData\\Roaming"},
+  };
+  for (const Case& c : cases) {
+    DWORD type = 0;
+    EXPECT_EQ(Sz(c.want), Query(c.root, c.path, c.name, &type)) << c.name;
+    EXPECT_EQ(static_cast<DWORD>(REG_SZ), type) << c.name;
+  }
+  DWORD type = 0;
+  EXPECT_EQ(std::string(1, '\0'),
+            Query(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\ProductOptions", "ProductSuite", &type));
+  EXPECT_EQ(static_cast<DWORD>(REG_MULTI_SZ), type);
+}
+
+// --- files named by QELV_REGISTRY
+
+TEST_F(RegistryTest, EnvironmentFilesApplyInOrderOnTopOfTheBuiltIns) {
+  TempDir dir;
+  std::string first = dir.Write("first.reg", Utf16Ascii("Windows Registry Editor Version 5.00\r\n\r\n"
+                                                        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halden\\HLWDATA]\r\n"
+                                                        "\"GenuineIntel 6 8 N\"=\"first\"\r\n"
+                                                        "\"GenuineIntel 6 8 A\"=\"kept\"\r\n"
+                                                        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion]\r\n"
+                                                        "\"ProgramFilesDir\"=\"D:\\\\Apps\"\r\n"));
+  std::string second = dir.Write("second.reg",
+                                 "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halden\\HLWDATA]\r\n"
+                                 "\"GenuineIntel 6 8 N\"=\"second\"\r\n"
+                                 "[-HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\ProductOptions]\r\n");
+  std::string broken = dir.Write("broken.reg", "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halden\\HLWDATA]\r\n"
+                                               "\"GenuineIntel 6 8 A\"=\"never\"\r\n\"x\"=dword:zz\r\n");
+  std::string missing = dir.path() + "/missing.reg";
+  setenv("QELV_REGISTRY", (first + "::" + broken + ":" + second + ":" + missing).c_str(), 1);
+  registry::ResetForTest();
+
+  std::vector<std::string> errors = registry::EnvironmentErrors();
+  ASSERT_EQ(2u, errors.size());
+  EXPECT_EQ(broken + ":4: expected hex digits after dword:", errors[0]);
+  EXPECT_EQ(missing + ": cannot be read", errors[1]);
+
+  EXPECT_EQ(Sz("second"), Query(HKEY_LOCAL_MACHINE, "SOFTWARE\\Halden\\HLWDATA", "GenuineIntel 6 8 N"));
+  EXPECT_EQ(Sz("kept"), Query(HKEY_LOCAL_MACHINE, "SOFTWARE\\Halden\\HLWDATA", "GenuineIntel 6 8 A"));
+  EXPECT_EQ(Sz("D:\\Apps"),
+            Query(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir"));
+  EXPECT_EQ(Sz("C:\\Program Files\\Common Files"),
+            Query(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "CommonFilesDir"));
+  EXPECT_FALSE(registry::KeyExists(RegRoot::kLocalMachine, "SYSTEM\\CurrentControlSet\\Control\\ProductOptions"));
+  EXPECT_TRUE(registry::KeyExists(RegRoot::kLocalMachine, "SYSTEM\\CurrentControlSet\\Control"));
+
+  // Forgetting goes back to the built-ins once the variable is gone.
+  unsetenv("QELV_REGISTRY");
+  registry::ResetForTest();
+  EXPECT_TRUE(registry::EnvironmentErrors().empty());
+  EXPECT_FALSE(registry::KeyExists(RegRoot::kLocalMachine, "SOFTWARE\\Halden"));
+}
+
+// A Japanese text in a version 5 file comes back in CP932, and a key with
+// a Japanese name opens by its CP932 name.
+TEST_F(RegistryTest, JapaneseTextsComeBackAsCp932) {
+  // 日本語 = U+65E5 U+672C U+8A9E; ソフト = U+30BD U+30D5 U+30C8.
+  std::string file("\xFF\xFE", 2);
+  auto put = [&](const std::string& ascii) {
+    for (char c : ascii) file += std::string(1, c) + std::string(1, '\0');
+  };
+  put("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\");
+  file += std::string("\xBD\x30\xD5\x30\xC8\x30", 6);
+  put("]\r\n\"GenuineIntel 6 8 N\"=\"");
+  file += std::string("\xE5\x65\x2C\x67\x9E\x8A", 6);
+  put("\"\r\n");
+  std::string error;
+  ASSERT_TRUE(registry::ApplyRegText(file, "ja.reg", &error)) << error;
+
+  // ソフト in CP932 is 83 5C 83 74 83 67: its first trail byte is a backslash.
+  std::string key = "SOFTWARE\\\x83\x5C\x83\x74\x83\x67";
+  DWORD type = 0;
+  EXPECT_EQ(std::string("\x93\xFA\x96\x7B\x8C\xEA\0", 7), Query(HKEY_LOCAL_MACHINE, key.c_str(), "GenuineIntel 6 8 N", &type));
+  EXPECT_EQ(static_cast<DWORD>(REG_SZ), type);
+
+  // Enumeration gives the CP932 name back.
+  HKEY software;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, &software));
+  bool found = false;
+  char name[256];
+  for (DWORD i = 0;; ++i) {
+    DWORD size = sizeof name;
+    if (RegEnumKeyExA(software, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    found = found || std::string(name, size) == "\x83\x5C\x83\x74\x83\x67";
+  }
+  EXPECT_TRUE(found);
+  RegCloseKey(software);
+}
+
+// --- the write side
+
+TEST_F(RegistryTest, CreateSetEnumerateAndDelete) {
+  HKEY key = nullptr;
+  DWORD disposition = 0;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Test\\Inner", 0, nullptr,
+                                           REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, &disposition));
+  EXPECT_EQ(static_cast<DWORD>(REG_CREATED_NEW_KEY), disposition);
+  HKEY again = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\test\\inner", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                           nullptr, &again, &disposition));
+  EXPECT_EQ(static_cast<DWORD>(REG_OPENED_EXISTING_KEY), disposition);
+  RegCloseKey(again);
+
+  const BYTE text[] = "hello";
+  DWORD dword = 42;
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "Text", 0, REG_SZ, text, sizeof text));
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "Number", 0, REG_DWORD, reinterpret_cast<BYTE*>(&dword), 4));
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, nullptr, 0, REG_BINARY, nullptr, 0));
+  // Setting again with other letters keeps the name and the place.
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "TEXT", 0, REG_SZ, reinterpret_cast<const BYTE*>("bye"), 4));
+  EXPECT_EQ(ERROR_NOACCESS, RegSetValueExA(key, "x", 0, REG_BINARY, nullptr, 4));
+  EXPECT_EQ(ERROR_INVALID_PARAMETER, RegSetValueExA(key, "two\nlines", 0, REG_SZ, text, sizeof text));
+
+  struct Want {
+    std::string name;
+    DWORD type;
+    std::string data;
+  };
+  const Want want[] = {{"Text", REG_SZ, Sz("bye")}, {"Number", REG_DWORD, std::string("\x2a\0\0\0", 4)}, {"", REG_BINARY, ""}};
+  for (DWORD i = 0; i < 3; ++i) {
+    char name[16];
+    BYTE data[16];
+    DWORD name_size = sizeof name, data_size = sizeof data, type = 0;
+    ASSERT_EQ(ERROR_SUCCESS, RegEnumValueA(key, i, name, &name_size, nullptr, &type, data, &data_size));
+    EXPECT_EQ(want[i].name, std::string(name, name_size));
+    EXPECT_EQ('\0', name[name_size]);
+    EXPECT_EQ(want[i].type, type);
+    EXPECT_EQ(want[i].data, std::string(reinterpret_cast<char*>(data), data_size));
+  }
+  char name[16];
+  BYTE data[2];
+  DWORD name_size = 4, data_size = sizeof data;
+  EXPECT_EQ(ERROR_MORE_DATA, RegEnumValueA(key, 0, name, &name_size, nullptr, nullptr, nullptr, nullptr));
+  name_size = sizeof name;
+  EXPECT_EQ(ERROR_MORE_DATA, RegEnumValueA(key, 0, name, &name_size, nullptr, nullptr, data, &data_size));
+  EXPECT_EQ(4u, data_size);
+  name_size = sizeof name;
+  EXPECT_EQ(ERROR_NO_MORE_ITEMS, RegEnumValueA(key, 3, name, &name_size, nullptr, nullptr, nullptr, nullptr));
+
+  EXPECT_EQ(ERROR_SUCCESS, RegDeleteValueA(key, "number"));
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegDeleteValueA(key, "number"));
+  EXPECT_EQ(ERROR_SUCCESS, RegDeleteValueA(key, ""));
+  RegCloseKey(key);
+
+  // Subkeys come in sorted order, whatever the order of creation.
+  HKEY test;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Test", 0, KEY_ALL_ACCESS, &test));
+  for (const char* sub : {"zeta", "Alpha", "mid"}) {
+    HKEY k;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(test, sub, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr));
+    RegCloseKey(k);
+  }
+  std::vector<std::string> names;
+  for (DWORD i = 0;; ++i) {
+    char sub[8];
+    DWORD size = sizeof sub;
+    FILETIME written{0, 0};
+    LONG r = RegEnumKeyExA(test, i, sub, &size, nullptr, nullptr, nullptr, &written);
+    if (r == ERROR_NO_MORE_ITEMS) break;
+    ASSERT_EQ(ERROR_SUCCESS, r);
+    EXPECT_NE(0u, written.dwHighDateTime);
+    names.push_back(std::string(sub, size));
+  }
+  EXPECT_EQ((std::vector<std::string>{"Alpha", "Inner", "mid", "zeta"}), names);
+  char small[5];
+  DWORD small_size = sizeof small;
+  EXPECT_EQ(ERROR_MORE_DATA, RegEnumKeyExA(test, 0, small, &small_size, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(5u, small_size);
+
+  // Only a key without subkeys can be deleted; a handle to it then fails.
+  HKEY inner;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(test, "Inner", 0, KEY_ALL_ACCESS, &inner));
+  EXPECT_EQ(ERROR_ACCESS_DENIED, RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Test"));
+  EXPECT_EQ(ERROR_SUCCESS, RegDeleteKeyA(test, "INNER"));
+  EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegDeleteKeyA(test, "Inner"));
+  DWORD size = 0;
+  EXPECT_EQ(ERROR_KEY_DELETED, RegQueryValueExA(inner, "Text", nullptr, nullptr, nullptr, &size));
+  EXPECT_EQ(ERROR_ACCESS_DENIED, RegDeleteKeyA(HKEY_CURRENT_USER, ""));
+  RegCloseKey(inner);
+  RegCloseKey(test);
+}
+
+TEST_F(RegistryTest, ChangesPersistToTheSaveFile) {
+  TempDir dir;
+  std::string save = dir.path() + "/saved.reg";
+  setenv("QELV_REGISTRY_SAVE", save.c_str(), 1);
+  registry::ResetForTest();
+  EXPECT_TRUE(registry::KeyExists(RegRoot::kLocalMachine, "SOFTWARE"));
+  EXPECT_TRUE(dir.Names().empty()) << "nothing is written before a change";
+
+  HKEY key;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Halden\\Qelvane", 0, nullptr, 0,
+                                           KEY_ALL_ACCESS, nullptr, &key, nullptr));
+  const char path[] = "C:\\\x83\x5C\x83\x74\x83\x67";  // C:\ソフト
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "InstallPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(path), sizeof path));
+  const char multi[] = "one\0two\0";
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "List", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(multi), sizeof multi));
+  RegCloseKey(key);
+  EXPECT_EQ("", registry::LastSaveError());
+
+  EXPECT_EQ(std::vector<std::string>{"saved.reg"}, dir.Names()) << "no temporary file is left";
+  std::string bytes = ReadFile(save);
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_EQ(std::string("\xFF\xFE", 2), bytes.substr(0, 2));
+  EXPECT_EQ(registry::ExportRegText(false), bytes);
+  std::vector<RegOp> ops;
+  std::string error;
+  ASSERT_TRUE(ParseRegFile(bytes, save, &ops, &error)) << error;
+  for (const RegOp& op : ops) {
+    ASSERT_FALSE(op.root == RegRoot::kLocalMachine && !op.path.empty() && op.path[0] == "HARDWARE")
+        << "the hardware keys are rebuilt at every start, never saved";
+  }
+
+  // The next run reads the file back.
+  unsetenv("QELV_REGISTRY_SAVE");
+  setenv("QELV_REGISTRY", save.c_str(), 1);
+  registry::ResetForTest();
+  EXPECT_TRUE(registry::EnvironmentErrors().empty());
+  DWORD type = 0;
+  EXPECT_EQ(std::string(path, sizeof path), Query(HKEY_LOCAL_MACHINE, "SOFTWARE\\Halden\\Qelvane", "InstallPath", &type));
+  EXPECT_EQ(static_cast<DWORD>(REG_SZ), type);
+  EXPECT_EQ(std::string(multi, sizeof multi), Query(HKEY_LOCAL_MACHINE, "SOFTWARE\\Halden\\Qelvane", "List", &type));
+  EXPECT_EQ(static_cast<DWORD>(REG_MULTI_SZ), type);
+  EXPECT_TRUE(registry::KeyExists(RegRoot::kLocalMachine, std::string(kCp) + "0"));
+}
+
+TEST_F(RegistryTest, SaveProblemsAreKept) {
+  setenv("QELV_REGISTRY_SAVE", "/nonexistent-directory/saved.reg", 1);
+  registry::ResetForTest();
+  std::string error;
+  ASSERT_TRUE(registry::ApplyRegText("REGEDIT4\n[HKEY_CURRENT_USER\\A]\n", "a.reg", &error)) << error;
+  EXPECT_NE(std::string::npos, registry::LastSaveError().find("/nonexistent-directory/saved.reg: "));
+  EXPECT_TRUE(registry::KeyExists(RegRoot::kCurrentUser, "A")) << "the change itself holds";
+}
+
+TEST_F(RegistryTest, ThreadsShareOneRegistry) {
+  constexpr int kThreads = 8, kRounds = 200;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t] {
+      std::string sub = "Software\\Threads\\T" + std::to_string(t);
+      for (int i = 0; i < kRounds; ++i) {
+        HKEY key;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+            ERROR_SUCCESS) {
+          return;
+        }
+        DWORD v = static_cast<DWORD>(i);
+        RegSetValueExA(key, "n", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4);
+        DWORD back = 0, size = 4;
+        RegQueryValueExA(key, "n", nullptr, nullptr, reinterpret_cast<BYTE*>(&back), &size);
+        RegCloseKey(key);
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) {
+    std::string sub = "Software\\Threads\\T" + std::to_string(t);
+    std::string data = Query(HKEY_CURRENT_USER, sub.c_str(), "n");
+    ASSERT_EQ(4u, data.size());
+    DWORD v;
+    std::memcpy(&v, data.data(), 4);
+    EXPECT_EQ(static_cast<DWORD>(kRounds - 1), v);
+  }
+}
+
+}  // namespace
+}  // namespace qelv

@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
   SmbiosTable smbios;
   if (o.smbios != "none") {
     SmbiosLoadResult r = smbios.Load(o.smbios);
-    if (!r.ok) return Fail(r.error);
+    if (!r.ok) return Fail(o.smbios + ": " + r.error);
   }
   InstallServices(&smbios, o.wmi);
 

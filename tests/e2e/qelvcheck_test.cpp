@@ -1,0 +1,229 @@
+// qelvcheck as a user runs it: options, outputs and bad input.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kBuild = QELV_BUILD_DIR;
+const std::string kData = QELV_TEST_DATA;
+const std::string kKatmai = kData + "/cpuid/GenuineIntel0000673_P3_Katmai_CPUID.txt";
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    char tmpl[] = "/tmp/qelvcheck-XXXXXX";
+    path_ = mkdtemp(tmpl);
+  }
+  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  std::string File(const std::string& name, const std::string& content = "") const {
+    std::string p = path_ + "/" + name;
+    if (!content.empty()) std::ofstream(p, std::ios::binary) << content;
+    return p;
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+Result Qelvcheck(const std::string& args) {
+  TempDir tmp;
+  std::string out = tmp.File("out"), err = tmp.File("err");
+  std::string cmd = kBuild + "/qelvcheck " + args + " >" + out + " 2>" + err + " </dev/null";
+  int rc = std::system(cmd.c_str());
+  Result r;
+  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : 128 + WTERMSIG(rc);
+  r.out = Slurp(out);
+  r.err = Slurp(err);
+  return r;
+}
+
+bool OneErrorLine(const Result& r) {
+  return r.err.rfind("qelvcheck: ", 0) == 0 && r.err.find('\n') == r.err.size() - 1;
+}
+
+const std::string kSimulated = " --smbios none --wmi none --cpuid-dump " + kKatmai;
+
+TEST(Qelvcheck, BadInvocationsExitWithOneLine) {
+  TempDir tmp;
+  std::string not_so = tmp.File("fake.so", "this is no ELF file\n");
+  std::string bad_dump = tmp.File("bad.txt", "CPUID 00000000: 00000001-756E6547-6C65746E\n");
+  struct Case {
+    std::string args;
+    int status;
+    std::string mentions;
+  } cases[] = {
+      {"--bogus", 2, "--bogus"},
+      {"--format xml", 2, "format"},
+      {"--width 0", 2, "width"},
+      {"--feature-flag 0x1G", 2, "--feature-flag"},
+      {"--feature-flag 0x100000000", 2, "--feature-flag"},
+      {"--feature-flag -1", 2, "--feature-flag"},
+      {"--wmi fast", 2, "--wmi"},
+      {"--module /nonexistent/libqelvcpu.so", 1, "/nonexistent/libqelvcpu.so"},
+      {"--module " + not_so, 1, not_so},
+      {"--module relative.so", 1, "absolute"},
+      {"--cpuid-dump " + bad_dump, 1, bad_dump + ":1:"},
+      {"--cpuid-dump /nonexistent.txt", 1, "/nonexistent.txt"},
+      {"--smbios /nonexistent.bin", 1, "/nonexistent.bin"},
+      {"--read-archive /nonexistent.arc", 1, "/nonexistent.arc"},
+      {"--registry /nonexistent.reg", 1, "/nonexistent.reg"},
+  };
+  for (const Case& c : cases) {
+    Result r = Qelvcheck(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
+    EXPECT_TRUE(OneErrorLine(r)) << c.args << ": [" << r.err << "]";
+    EXPECT_NE(r.err.find(c.mentions), std::string::npos) << c.args << ": " << r.err;
+    EXPECT_TRUE(r.out.empty()) << c.args;
+  }
+}
+
+TEST(Qelvcheck, VersionAndHelp) {
+  Result r = Qelvcheck("--version");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "qelvcheck 3.0.0.53\nmodule 3.0.0.53\n");
+  r = Qelvcheck("--help");
+  EXPECT_EQ(r.status, 0);
+  for (const char* option : {"--format", "--cpuid-dump", "--smbios", "--wmi", "--read-archive", "--feature-flag"}) {
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+  }
+}
+
+TEST(Qelvcheck, JsonOfASimulatedProcessor) {
+  Result r = Qelvcheck("--format json" + kSimulated);
+  ASSERT_EQ(r.status, 0) << r.err;
+  nlohmann::json j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["name"], u8"CPU情報");
+  ASSERT_EQ(j["children"].size(), 1u);
+  const nlohmann::json& report = j["children"][0];
+  EXPECT_EQ(report["name"], "Intel(R) x86 Based CPU");
+  std::vector<std::string> names;
+  for (const auto& c : report["children"]) names.push_back(c["name"]);
+  ASSERT_GE(names.size(), 6u);
+  EXPECT_EQ(names[0], u8"CPU数");
+  EXPECT_EQ(names[1], u8"CPU名");
+  EXPECT_EQ(names[2], u8"CPUクロック");
+  EXPECT_EQ(names[3], "CPUID");
+  EXPECT_EQ(names[4], "CPU Feature Flag");
+  EXPECT_EQ(names[5], "CPUID Functions");
+  EXPECT_EQ(report["children"][2]["value"], "450 MHz");
+  EXPECT_EQ(report["children"][3]["value"], "00 - 06 - 07 - 03");
+}
+
+TEST(Qelvcheck, ArchiveRoundTrip) {
+  TempDir tmp;
+  std::string archive = tmp.File("report.arc");
+  Result r = Qelvcheck("--format archive --output " + archive + kSimulated);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string bytes = Slurp(archive);
+  ASSERT_GT(bytes.size(), 100u);
+  // The root: "CPU情報" is 7 CP932 bytes.
+  EXPECT_EQ(bytes.substr(0, 8), std::string("\x07" "CPU\x8F\xEE\x95\xF1", 8));
+  Result direct = Qelvcheck("--format json" + kSimulated);
+  Result back = Qelvcheck("--read-archive " + archive + " --format json");
+  ASSERT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(back.out, direct.out);
+}
+
+TEST(Qelvcheck, CorruptArchivesAreRefused) {
+  TempDir tmp;
+  std::string good = tmp.File("good.arc");
+  ASSERT_EQ(Qelvcheck("--format archive --output " + good + kSimulated).status, 0);
+  std::string bytes = Slurp(good);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"cut short", bytes.substr(0, bytes.size() / 2)},
+      {"one byte short", bytes.substr(0, bytes.size() - 1)},
+      {"trailing byte", bytes + "x"},
+      {"name past the end", std::string("\xFF\xFF\xFF\xFF\xFF\xFF\x7F", 7)},
+      {"huge child count", std::string("\x00\x00\x00\x00\x00\x00\xFF\xFF\xFF\x7F", 10)},
+      {"negative child count", std::string("\x00\x00\x00\x00\x00\x00\xFF\xFF\xFF\xFF", 10)},
+  };
+  for (const Case& c : cases) {
+    std::string path = tmp.File("bad.arc");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+    Result r = Qelvcheck("--read-archive " + path + " --format json");
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_TRUE(OneErrorLine(r)) << c.what << ": " << r.err;
+    EXPECT_TRUE(r.out.empty()) << c.what;
+  }
+  // Nesting deeper than the reader allows.
+  std::string deep;
+  for (int i = 0; i < 100; ++i) deep += std::string("\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00", 10);
+  deep += std::string(10, '\0');
+  std::string path = tmp.File("deep.arc", deep);
+  Result r = Qelvcheck("--read-archive " + path);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("nested"), std::string::npos) << r.err;
+}
+
+TEST(Qelvcheck, OutputFileIsWrittenWholeOrNotAtAll) {
+  TempDir tmp;
+  std::string target = tmp.File("report.json");
+  Result r = Qelvcheck("--format json --output " + target + kSimulated);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out.empty());
+  EXPECT_NO_THROW(nlohmann::json::parse(Slurp(target)));
+  r = Qelvcheck("--format json --output " + tmp.path() + "/missing/dir/report.json" + kSimulated);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(OneErrorLine(r)) << r.err;
+  EXPECT_NE(access((tmp.path() + "/missing").c_str(), F_OK), 0);
+}
+
+TEST(Qelvcheck, FeatureFlagTree) {
+  Result r = Qelvcheck("--feature-flag 0x00800010 --format json --smbios none");
+  ASSERT_EQ(r.status, 0) << r.err;
+  nlohmann::json j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["name"], "CPU Feature Flag");
+  ASSERT_EQ(j["children"].size(), 30u);
+  EXPECT_EQ(j["children"][0]["name"], "0x00800010");
+  EXPECT_EQ(j["children"][5]["name"], "Time Stamp Counter");
+  EXPECT_EQ(j["children"][5]["value"], "Yes");
+  EXPECT_EQ(j["children"][1]["value"], "No");
+}
+
+TEST(Qelvcheck, LogLinesCarryATimeStamp) {
+  TempDir tmp;
+  std::string log = tmp.File("module.log");
+  Result r = Qelvcheck("--format json --log " + log + kSimulated);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string text = Slurp(log);
+  EXPECT_NE(text.find("QELVCPU.DLL Start DLL\n"), std::string::npos);
+  EXPECT_NE(text.find("QELVCPU:    CPU Information\n"), std::string::npos);
+  EXPECT_NE(text.find("QELVCPU.DLL Stop DLL\n"), std::string::npos);
+  // "YYYY-MM-DD HH:MM:SS.mmm " in front of every line.
+  std::istringstream lines(text);
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    ASSERT_GT(line.size(), 24u);
+    EXPECT_EQ(line[4], '-');
+    EXPECT_EQ(line[19], '.');
+    EXPECT_EQ(line[23], ' ');
+  }
+  EXPECT_GT(count, 20);
+}
+
+}  // namespace

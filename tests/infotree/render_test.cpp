@@ -1,0 +1,139 @@
+// Tree text rendering: bullets, indentation, display codes and wrapping.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "infotree/info_item.h"
+#include "platform/codepage.h"
+
+namespace {
+
+std::string Ansi(const char* utf8) { return qelv::Utf8ToCp932(utf8); }
+CString AnsiText(const char* utf8) { return CString(Ansi(utf8).c_str()); }
+
+std::vector<std::string> Render(const CInfoItem& item, int width, int depth = 0) {
+  CStringArray lines;
+  item.RenderText(lines, width, depth);
+  std::vector<std::string> out;
+  for (INT_PTR i = 0; i < lines.GetSize(); ++i) out.emplace_back(lines[i].c_str());
+  return out;
+}
+
+std::string Blanks(int n) { return std::string(static_cast<size_t>(n), ' '); }
+
+TEST(RenderText, GroupWithTwoLeaves) {
+  CInfoItem root;
+  root.SetName(AnsiText(u8"CPU情報"));
+  root.SetValue("not shown");  // a group's value is not rendered
+  root.AddChild(AnsiText(u8"CPU数"), CString("2"));
+  root.AddChild(CString("X"), CString());
+  const std::vector<std::string> expected = {
+      Blanks(6) + Ansi(u8"■ CPU情報"),
+      Blanks(10) + Ansi(u8"○ CPU数"),
+      Blanks(14) + ": 2",
+      Blanks(10) + Ansi(u8"・ X"),
+  };
+  EXPECT_EQ(expected, Render(root, 80));
+}
+
+TEST(RenderText, NestedGroupsAndDepth) {
+  CInfoItem root;
+  root.SetName("R");
+  CInfoItem* group = root.AddChild(CString("G"), CString());
+  group->AddChild(CString("L"), CString("v"));
+  const std::vector<std::string> expected = {
+      Blanks(6) + Ansi(u8"■ R"),
+      Blanks(8) + Ansi(u8"□ G"),
+      Blanks(12) + Ansi(u8"○ L"),
+      Blanks(16) + ": v",
+  };
+  EXPECT_EQ(expected, Render(root, 80));
+
+  // Depth 3: twelve blanks before a group, fourteen before a leaf.
+  EXPECT_EQ(Blanks(12) + Ansi(u8"□ G"), Render(*group, 80, 3)[0]);
+  CInfoItem leaf;
+  leaf.SetName("L");
+  EXPECT_EQ(std::vector<std::string>{Blanks(14) + Ansi(u8"・ L")}, Render(leaf, 80, 3));
+  EXPECT_EQ(std::vector<std::string>{Blanks(8) + Ansi(u8"・ L")}, Render(leaf, 80));
+}
+
+TEST(RenderText, AppendsToTheLinesGiven) {
+  CInfoItem leaf;
+  leaf.SetNameValue("A", "1");
+  CStringArray lines;
+  lines.Add("kept");
+  leaf.RenderText(lines, 80, 0);
+  ASSERT_EQ(3, lines.GetSize());
+  EXPECT_STREQ("kept", lines[0]);
+}
+
+TEST(RenderText, WrapsNamesAndValuesToTheWidth) {
+  CInfoItem leaf;
+  leaf.SetNameValue("N", "abcdefghijklmnopqrst");
+  // The value's label is fourteen blanks at depth 1; 30 - 14 - 3 leaves 13.
+  const std::vector<std::string> expected = {
+      Blanks(10) + Ansi(u8"○ N"),
+      Blanks(14) + ": abcdefghijklm",
+      Blanks(14) + ": nopqrst",
+  };
+  EXPECT_EQ(expected, Render(leaf, 30, 1));
+
+  CInfoItem group;
+  group.SetName("0123456789");
+  group.AddChild(CString("c"), CString());
+  // "      ■ 0123456789" is 19 bytes; at width 10 it is cut into pieces of 9.
+  std::vector<std::string> lines = Render(group, 10);
+  const std::string line = Blanks(6) + Ansi(u8"■ ") + "0123456789";
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(line.substr(0, 9), lines[0]);
+  EXPECT_EQ(line.substr(9, 9), lines[1]);
+  EXPECT_EQ(line.substr(18), lines[2]);
+}
+
+struct DisplayCase {
+  std::string name;
+  std::string value;
+  std::string shown_name;
+  std::string shown_value;
+};
+
+TEST(GetDisplayTexts, CodesAndPhrases) {
+  const DisplayCase cases[] = {
+      {"&#15&", "", "Load Address", ""},
+      {"&#01&", "", Ansi(u8"関連づけられた File Type"), ""},
+      {"&#26&", "", Ansi(u8"アクション：print"), ""},
+      {"&#32&", "x", "WIN32_OWN_PROCESS", "x"},
+      {"&#15&x", "", "&#15&x", ""},  // more than the code: not a code
+      {"&#00&", "", "&#00&", ""},
+      {"&#33&", "", "&#33&", ""},
+      {"&#1&", "", "&#1&", ""},
+      {"&03# Tool", "&10# 2001 &00#", "Microsoft Tool", "Copyright (C) 2001 Microsoft Corporation"},
+      {"&#15&", "&#15&", "Load Address", "&#15&"},  // values are never display codes
+  };
+  for (const DisplayCase& c : cases) {
+    CInfoItem item;
+    item.SetNameValue(c.name.c_str(), c.value.c_str());
+    CString name, value;
+    item.GetDisplayTexts(name, value);
+    EXPECT_EQ(c.shown_name, name.c_str()) << c.name;
+    EXPECT_EQ(c.shown_value, value.c_str()) << c.value;
+    // Expanded for display only.
+    EXPECT_EQ(c.name, item.m_strName.c_str());
+    EXPECT_EQ(c.value, item.m_strValue.c_str());
+  }
+  // The full-width colon of the code-page set.
+  EXPECT_EQ(std::string("\x81\x46"), Ansi(u8"：")) << "test data";
+}
+
+TEST(RenderText, ShowsDecodedTexts) {
+  CInfoItem leaf;
+  leaf.SetNameValue("&#23&", "&0E# 5.1");
+  const std::vector<std::string> expected = {
+      Blanks(8) + Ansi(u8"○ ファイルバージョン"),
+      Blanks(12) + ": Windows 5.1",
+  };
+  EXPECT_EQ(expected, Render(leaf, 80));
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// Cutting texts into pieces and labelled lines of bounded width.
+#include "util/line_wrap.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "platform/codepage.h"
+
+namespace {
+
+std::string Ansi(const char* utf8) { return qelv::Utf8ToCp932(utf8); }
+
+std::vector<std::string> Lines(const CStringArray& lines) {
+  std::vector<std::string> out;
+  for (INT_PTR i = 0; i < lines.GetSize(); ++i) out.emplace_back(lines[i].c_str());
+  return out;
+}
+
+struct SplitCase {
+  std::string text;
+  int width;
+  std::vector<std::string> pieces;
+};
+
+TEST(SplitIntoLines, Cases) {
+  const std::string a = Ansi(u8"あ"), i = Ansi(u8"い"), u = Ansi(u8"う");
+  const SplitCase cases[] = {
+      {"abcdefghij", 5, {"abcd", "efgh", "ij"}},
+      {"abcd", 5, {"abcd"}},
+      {"abcde", 5, {"abcd", "e"}},
+      {"", 5, {}},
+      {a + i + u, 5, {a + i, u}},
+      {a + i + u, 4, {a, i, u}},  // a character that would straddle moves whole
+      {"a" + a, 3, {"a", a}},
+      {"ab\x95", 3, {"ab", "\x95"}},  // a lead byte that ends the text is one byte
+      // Too narrow for any text: one character on each piece.
+      {"abc", 1, {"a", "b", "c"}},
+      {"abc", 0, {"a", "b", "c"}},
+      {"abc", INT_MIN, {"a", "b", "c"}},
+      {a + i, 2, {a, i}},
+  };
+  for (const SplitCase& c : cases) {
+    CStringArray lines;
+    lines.Add("left over");  // emptied first
+    EXPECT_EQ(static_cast<int>(c.pieces.size()), SplitIntoLines(lines, c.text.c_str(), c.width)) << c.text;
+    EXPECT_EQ(c.pieces, Lines(lines)) << c.text << " / " << c.width;
+  }
+}
+
+struct WrapCase {
+  std::string text;
+  std::string label;
+  int width;
+  BOOL escapes;
+  std::vector<std::string> lines;
+};
+
+TEST(WrapLabelledText, Cases) {
+  const std::string letters = "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwx";  // 50
+  const std::string label70(70, 'L');
+  const std::string label65(65, 'M');
+  const std::string a = Ansi(u8"あ");
+  const WrapCase cases[] = {
+      {"abc", "Name", 40, FALSE, {"Name: abc"}},
+      {letters, "Name", 20, FALSE,
+       {"Name: " + letters.substr(0, 13), "    : " + letters.substr(13, 13), "    : " + letters.substr(26, 13),
+        "    : " + letters.substr(39)}},
+      {"abcdef", "", 5, FALSE, {"ab", "cd", "ef"}},  // no label: pieces of width - 3
+      {"", "Name", 40, FALSE, {"Name"}},
+      {"", "", 40, FALSE, {""}},
+      {"abcd" + a + "e", "AB", 10, FALSE, {"AB: abcd", "  : " + a + "e"}},
+      {"a\r\nb", "L", 40, FALSE, {"L: a\\nb"}},
+      {"a\r\nb", "L", 40, TRUE, {"L: a ", " :  b"}},
+      {"a\\nb", "L", 40, FALSE, {"L: a\\nb"}},
+      {"\\nx", "", 40, TRUE, {" ", " x"}},
+      {"a\\\\b", "L", 40, TRUE, {"L: a\\b"}},
+      {"a\\\\nb", "L", 40, TRUE, {"L: a\\nb"}},  // the remaining backslash starts no escape
+      {"a\\\\b", "L", 40, FALSE, {"L: a\\\\b"}},
+      {"a\\" + Ansi(u8"表"), "L", 40, TRUE, {"L: a\\" + Ansi(u8"表")}},
+      // A label as wide as the width is cut first; its rest is the label.
+      {"abcdefghij", label70, 40, FALSE,
+       {label70.substr(0, 39), label70.substr(39) + ": abcdef", std::string(31, ' ') + ": ghij"}},
+      // The indentation stops at 60 blanks.
+      {letters.substr(0, 40), label65, 100, FALSE,
+       {label65 + ": " + letters.substr(0, 32), std::string(60, ' ') + ": " + letters.substr(32, 8)}},
+      // Too narrow for the text: one character on each line.
+      {"abc", "Name", 5, FALSE, {"Name: a", "    : b", "    : c"}},
+      {"xy", "ab", 0, FALSE, {"a", "b: x", " : y"}},
+      {"xy", "", INT_MIN, FALSE, {"x", "y"}},
+  };
+  for (const WrapCase& c : cases) {
+    CStringArray lines;
+    WrapLabelledText(lines, c.text.c_str(), c.label.c_str(), c.width, c.escapes);
+    EXPECT_EQ(c.lines, Lines(lines)) << c.text << " / " << c.label << " / " << c.width;
+  }
+}
+
+TEST(WrapLabelledText, AppendsAndKeepsEveryLineBelowTheWidth) {
+  CStringArray lines;
+  lines.Add("first");
+  const std::string text = Ansi(u8"日本語のテキストを折り返す") + "abc" + Ansi(u8"です");
+  for (int width = 10; width < 40; ++width) {
+    INT_PTR before = lines.GetSize();
+    WrapLabelledText(lines, text.c_str(), "Label", width, FALSE);
+    ASSERT_GT(lines.GetSize(), before);
+    std::string joined;
+    for (INT_PTR i = before; i < lines.GetSize(); ++i) {
+      std::string line = lines[i].c_str();
+      EXPECT_LE(line.size(), static_cast<size_t>(width - 1)) << width << ": " << line;
+      joined += line.substr(std::string("Label: ").size());
+    }
+    EXPECT_EQ(text, joined) << width;  // no character lost or split
+  }
+  EXPECT_STREQ("first", lines[0]);
+}
+
+}  // namespace

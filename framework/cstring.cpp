@@ -22,6 +22,11 @@ char* EmptyData() { return g_empty.text; }
 
 bool IsBlank(unsigned char c) { return std::isspace(c) != 0; }
 
+// Drops one reference; the shared empty text is never freed.
+void ReleaseData(CStringData* d) {
+  if (d != &g_empty.header && --d->nRefs <= 0) std::free(d);
+}
+
 }  // namespace
 
 int CompareMultiByte(const char* a, const char* b) {
@@ -70,10 +75,7 @@ CString::CString(char ch, int repeat) : m_pchData(EmptyData()) {
 CString::~CString() { Release(); }
 
 void CString::Release() {
-  CStringData* d = GetData();
-  if (d->nRefs >= 0 && --d->nRefs <= 0) {
-    std::free(d);
-  }
+  ReleaseData(GetData());
   m_pchData = EmptyData();
 }
 
@@ -190,7 +192,7 @@ void CString::ConcatInPlace(const char* text, int length) {
   std::memmove(nd->data() + old_len, text, static_cast<size_t>(length));
   nd->data()[want] = '\0';
   m_pchData = nd->data();
-  if (od->nRefs >= 0 && --od->nRefs <= 0) std::free(od);
+  ReleaseData(od);
 }
 
 CString& CString::operator+=(const CString& s) {
@@ -433,7 +435,7 @@ char* CString::GetBuffer(int min_length) {
     nd->nAllocLength = alloc;
     std::memcpy(nd->data(), old, static_cast<size_t>(len) + 1);
     m_pchData = nd->data();
-    if (od->nRefs >= 0 && --od->nRefs <= 0) std::free(od);
+    ReleaseData(od);
   }
   return m_pchData;
 }

@@ -24,12 +24,25 @@ struct Library {
 
 struct Loader {
   std::mutex mutex;
+  // The two folders a .DLL name is looked up in; they do not change while
+  // the process runs.
+  std::string program_path, program_dir, module_dir;
   std::map<void*, Library*> by_dl;
   std::map<const qelv::ExportTable*, Library*> by_table;
 };
 
+std::string ProgramPath();
+std::string ModuleDir();
+std::string DirName(const std::string& path);
+
 Loader& TheLoader() {
-  static Loader* loader = new Loader();
+  static Loader* loader = [] {
+    auto* l = new Loader();
+    l->program_path = ProgramPath();
+    l->program_dir = DirName(l->program_path);
+    l->module_dir = ModuleDir();
+    return l;
+  }();
   return *loader;
 }
 
@@ -134,10 +147,9 @@ HMODULE WINAPI LoadLibraryA(LPCSTR name_in) {
     // Only the program's and the module's own folders: never the working
     // directory or a search path.
     std::string file = "lib" + Lower(name.substr(0, name.size() - 4)) + ".so";
-    std::string program_dir = DirName(ProgramPath());
-    std::string module_dir = ModuleDir();
-    for (const std::string& dir : {program_dir, module_dir}) {
-      std::string path = dir + "/" + file;
+    for (const std::string* dir : {&l.program_dir, &l.module_dir}) {
+      if (dir == &l.module_dir && l.module_dir == l.program_dir) break;
+      std::string path = *dir + "/" + file;
       if (access(path.c_str(), R_OK) != 0) continue;
       if (HMODULE h = OpenDl(path, false)) return h;
     }
@@ -145,7 +157,7 @@ HMODULE WINAPI LoadLibraryA(LPCSTR name_in) {
     return nullptr;
   }
   if (!has_dir && EndsWithNoCase(name, ".EXE")) {
-    std::string program = ProgramPath();
+    const std::string& program = l.program_path;
     std::string base = program.substr(program.rfind('/') + 1);
     std::string wanted = name.substr(0, name.size() - 4);
     if (!base.empty() && strcasecmp(base.c_str(), wanted.c_str()) == 0) {

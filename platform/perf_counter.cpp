@@ -10,11 +10,13 @@ namespace {
 constexpr int64_t kFrequency = 10000000;
 constexpr DWORD kErrorNotSupported = 50;  // ERROR_NOT_SUPPORTED
 std::atomic<bool> g_available{true};
+thread_local uint64_t t_last_count = 0;
 
 }  // namespace
 
 namespace qelv {
 void SetPerformanceCounterAvailable(bool available) { g_available.store(available); }
+uint64_t LastPerformanceCount() { return t_last_count != 0 ? t_last_count : MonotonicRawNanoseconds() / 100; }
 }  // namespace qelv
 
 BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
@@ -41,6 +43,7 @@ BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count) {
     SetLastError(kErrorNotSupported);
     return FALSE;
   }
-  count->QuadPart = static_cast<int64_t>(qelv::MonotonicRawNanoseconds() / 100);
+  t_last_count = qelv::MonotonicRawNanoseconds() / 100;
+  count->QuadPart = static_cast<int64_t>(t_last_count);
   return TRUE;
 }

@@ -15,6 +15,11 @@ inline uint64_t MonotonicRawNanoseconds() {
   return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
 }
 
+// The count the performance counter last answered on this thread; the
+// simulated time-stamp counter is read against it, so that a measurement
+// of it is exact however the thread is scheduled.
+uint64_t LastPerformanceCount();
+
 // The timing loop on this machine's processor (processor_real.cpp).
 void RunRealTimingLoop();
 

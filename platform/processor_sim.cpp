@@ -18,25 +18,24 @@ class SimulatedProcessor : public Processor {
     return it == table_.leaves.end() ? CpuidRegs{} : it->second;
   }
 
-  // ns * MHz / 1000, split so that it cannot overflow.
+  // The clock's cycles at the performance counter's last count (100 ns
+  // units): count * MHz / 10, split so that it cannot overflow.
   uint64_t ReadTimeStampCounter() override {
     if (!table_.has_tsc || table_.clock_mhz == 0) return 0;
-    uint64_t ns = MonotonicRawNanoseconds();
+    uint64_t count = LastPerformanceCount();
     uint64_t mhz = table_.clock_mhz;
-    return (ns / 1000) * mhz + (ns % 1000) * mhz / 1000;
+    return (count / 10) * mhz + (count % 10) * mhz / 10;
   }
 
   // Busy for the loop's cycles at the table's clock. With no clock known
   // the loop runs on this machine's processor instead.
   void RunTimingLoop() override {
-    if (table_.clock_mhz == 0) {
+    if (loop_ns_ == 0) {
       RunRealTimingLoop();
       return;
     }
-    uint64_t cycles = uint64_t{TimingLoopCyclesPerIteration(Family())} * kTimingLoopIterations;
-    uint64_t ns = cycles * 1000 / table_.clock_mhz;
     uint64_t start = MonotonicRawNanoseconds();
-    while (MonotonicRawNanoseconds() - start < ns) {
+    while (MonotonicRawNanoseconds() - start < loop_ns_) {
     }
   }
 
@@ -44,18 +43,25 @@ class SimulatedProcessor : public Processor {
   unsigned NominalClockMhz() override { return table_.clock_mhz; }
 
  private:
-  // The family the signature reports: leaf 1 EAX bits 8-11 (3 when they
-  // read 0), or the probe code of a processor without CPUID.
-  unsigned Family() {
-    if (table_.probe != kProbeCpuid) return static_cast<unsigned>(table_.probe);
-    unsigned family = (Cpuid(1).eax >> 8) & 0xF;
-    return family ? family : 3;
-  }
-
   CpuidTable table_;
+  uint64_t loop_ns_ = SimulatedTimingLoopNanoseconds(table_);
 };
 
 }  // namespace
+
+uint64_t SimulatedTimingLoopNanoseconds(const CpuidTable& table) {
+  if (table.clock_mhz == 0) return 0;
+  // The family the signature reports: leaf 1 EAX bits 8-11 (3 when they
+  // read 0), or the probe code of a processor without CPUID.
+  unsigned family = static_cast<unsigned>(table.probe);
+  if (table.probe == kProbeCpuid) {
+    auto it = table.leaves.find(1);
+    unsigned leaf_family = it == table.leaves.end() ? 0 : (it->second.eax >> 8) & 0xF;
+    family = leaf_family ? leaf_family : 3;
+  }
+  uint64_t cycles = uint64_t{TimingLoopCyclesPerIteration(family)} * kTimingLoopIterations;
+  return cycles * 1000 / table.clock_mhz;
+}
 
 std::unique_ptr<Processor> MakeSimulatedProcessor(CpuidTable table) {
   return std::make_unique<SimulatedProcessor>(std::move(table));

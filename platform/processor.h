@@ -56,6 +56,12 @@ struct CpuidTable {
 // The simulated backend: the time-stamp counter runs at clock_mhz against
 // the performance counter, the timing loop takes its cycles at that clock.
 std::unique_ptr<Processor> MakeSimulatedProcessor(CpuidTable table);
+
+// How long the simulated timing loop lasts: the cycles of the family the
+// signature reports (leaf 1, or the probe code without CPUID) times the
+// iterations, at clock_mhz. 0 when the clock is unknown (the loop then runs
+// on this machine's processor).
+uint64_t SimulatedTimingLoopNanoseconds(const CpuidTable& table);
 std::unique_ptr<Processor> MakeRealProcessor();
 
 // The active processor: the one a test installed, else the dump named by

@@ -8,12 +8,17 @@
 
 namespace {
 
-constexpr WORD kArchitectureIntel = 0;   // PROCESSOR_ARCHITECTURE_INTEL
-constexpr WORD kArchitectureAmd64 = 9;   // PROCESSOR_ARCHITECTURE_AMD64
+#if defined(__x86_64__)
+constexpr WORD kArchitecture = 9;  // PROCESSOR_ARCHITECTURE_AMD64
+constexpr DWORD kProcessorAmdX8664 = 8664;
+constexpr uintptr_t kMaximumApplicationAddress = 0x7FFFFFFEFFFFull;
+#else
+constexpr WORD kArchitecture = 0;  // PROCESSOR_ARCHITECTURE_INTEL
 constexpr DWORD kProcessorIntel386 = 386;
 constexpr DWORD kProcessorIntel486 = 486;
 constexpr DWORD kProcessorIntelPentium = 586;
-constexpr DWORD kProcessorAmdX8664 = 8664;
+constexpr uintptr_t kMaximumApplicationAddress = 0x7FFEFFFFu;
+#endif
 
 }  // namespace
 
@@ -26,13 +31,8 @@ void WINAPI GetSystemInfo(LPSYSTEM_INFO info) {
   info->dwPageSize = page > 0 ? static_cast<DWORD>(page) : 4096;
   info->dwAllocationGranularity = 65536;
   info->lpMinimumApplicationAddress = reinterpret_cast<LPVOID>(static_cast<uintptr_t>(0x10000));
-#if defined(__x86_64__)
-  info->wProcessorArchitecture = kArchitectureAmd64;
-  info->lpMaximumApplicationAddress = reinterpret_cast<LPVOID>(static_cast<uintptr_t>(0x7FFFFFFEFFFFull));
-#else
-  info->wProcessorArchitecture = kArchitectureIntel;
-  info->lpMaximumApplicationAddress = reinterpret_cast<LPVOID>(static_cast<uintptr_t>(0x7FFEFFFFu));
-#endif
+  info->wProcessorArchitecture = kArchitecture;
+  info->lpMaximumApplicationAddress = reinterpret_cast<LPVOID>(kMaximumApplicationAddress);
 
   unsigned count = cpu.LogicalProcessorCount();
   if (count == 0) count = 1;

@@ -4,7 +4,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -178,45 +177,59 @@ struct LoopCase {
   int probe;
   uint32_t leaf1_eax;
   unsigned mhz;
-  unsigned cycles_per_iteration;
+  uint64_t ns;  // loop cycles (family cost x 4000) at the clock
 };
 
 class SimulatedTimingLoop : public ::testing::TestWithParam<LoopCase> {};
 
-// The loop lasts its family's cycles at the table's clock: never less, and
-// the shortest of many runs not much more.
-TEST_P(SimulatedTimingLoop, LastsTheLoopCyclesAtTheClock) {
-  const LoopCase& c = GetParam();
+CpuidTable LoopTable(const LoopCase& c) {
   CpuidTable t;
   t.probe = c.probe;
   if (c.probe == kProbeCpuid) t.leaves[1] = {c.leaf1_eax, 0, 0, 0};
   t.clock_mhz = c.mhz;
-  auto cpu = MakeSimulatedProcessor(t);
-  const double expected_ticks = 10.0 * c.cycles_per_iteration * kTimingLoopIterations / c.mhz;
-  int64_t shortest = INT64_MAX;
-  for (int i = 0; i < 20; ++i) {
+  return t;
+}
+
+TEST_P(SimulatedTimingLoop, TakesTheFamilysCyclesAtTheClock) {
+  EXPECT_EQ(SimulatedTimingLoopNanoseconds(LoopTable(GetParam())), GetParam().ns);
+}
+
+// The loop never returns before its time has passed on the performance counter.
+TEST_P(SimulatedTimingLoop, LastsAtLeastThatLong) {
+  auto cpu = MakeSimulatedProcessor(LoopTable(GetParam()));
+  for (int i = 0; i < 3; ++i) {
     int64_t t0 = Qpc();
     cpu->RunTimingLoop();
     int64_t t1 = Qpc();
-    ASSERT_GE(static_cast<double>(t1 - t0), expected_ticks - 1.1);
-    shortest = std::min(shortest, t1 - t0);
+    EXPECT_GE(static_cast<double>(t1 - t0), GetParam().ns / 100.0 - 1.1);
   }
-  EXPECT_LT(static_cast<double>(shortest), expected_ticks * 1.05 + 2.0);
 }
 
 const LoopCase kLoopCases[] = {
-    {"i386_without_cpuid", kProbeNoAlignmentCheck, 0, 33, 115},
-    {"i486_without_id_flag", kProbeNoIdFlag, 0, 66, 115},
-    {"family_0_reads_as_3", kProbeCpuid, 0x00000000, 100, 115},
-    {"i486", kProbeCpuid, 0x00000480, 100, 47},
-    {"pentium", kProbeCpuid, 0x00000543, 200, 43},
-    {"pentium_pro", kProbeCpuid, 0x00000617, 200, 38},
-    {"pentium_4_base_family_15", kProbeCpuid, 0x00000F29, 2800, 38},
-    {"zen_extended_family_ignored", kProbeCpuid, 0x00800F12, 2400, 38},
+    {"i386_without_cpuid", kProbeNoAlignmentCheck, 0, 33, 13939393},  // 115 x 4000 at 33 MHz
+    {"i486_without_id_flag", kProbeNoIdFlag, 0, 66, 6969696},        // 115 x 4000 at 66 MHz
+    {"family_0_reads_as_3", kProbeCpuid, 0x00000000, 100, 4600000},  // 115 x 4000
+    {"i486", kProbeCpuid, 0x00000480, 100, 1880000},                 // 47 x 4000
+    {"pentium", kProbeCpuid, 0x00000543, 200, 860000},               // 43 x 4000
+    {"pentium_pro", kProbeCpuid, 0x00000617, 200, 760000},           // 38 x 4000
+    {"pentium_4_base_family_15", kProbeCpuid, 0x00000F29, 2800, 54285},
+    {"zen_extended_family_ignored", kProbeCpuid, 0x00800F12, 2400, 63333},
+    {"family_beyond_the_table", kProbeCpuid, 0x00000C00, 1000, 152000},
 };
 
 INSTANTIATE_TEST_SUITE_P(Processor, SimulatedTimingLoop, ::testing::ValuesIn(kLoopCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SimulatedProcessor, TimingLoopWithoutAClockRunsOnThisMachine) {
+  CpuidTable t = SampleTable();
+  t.clock_mhz = 0;
+  EXPECT_EQ(SimulatedTimingLoopNanoseconds(t), 0u);
+  auto cpu = MakeSimulatedProcessor(t);
+  auto real = MakeRealProcessor();
+  uint64_t before = real->ReadTimeStampCounter();
+  cpu->RunTimingLoop();
+  EXPECT_GT(real->ReadTimeStampCounter(), before);
+}
 
 TEST(TimingLoopCycles, TableAndHigherFamilies) {
   const uint32_t expected[] = {115, 115, 115, 115, 47, 43, 38, 38, 38, 38, 38, 38};

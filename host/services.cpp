@@ -119,6 +119,26 @@ std::string Quoted(const std::string& s) { return "\"" + Utf8ToCp932(s) + "\""; 
 
 }  // namespace
 
+// One socket per SMBIOS processor structure when the table has them;
+// names and counts from the processor itself where SMBIOS has none.
+std::vector<Socket> SmbiosSockets(const SmbiosTable& smbios, const std::vector<Socket>& cpu) {
+  std::vector<Socket> out;
+  for (const SmbiosStructure& s : smbios.structures()) {
+    if (s.type != 4) continue;
+    size_t i = out.size();
+    Socket socket = i < cpu.size() ? cpu[i] : Socket{};
+    if (i >= cpu.size()) socket.max_mhz = cpu.empty() ? 0 : cpu[0].max_mhz;
+    const char* version = s.String(s.Byte(0x10));
+    const char* maker = s.String(s.Byte(0x07));
+    if (socket.name.empty() && version != nullptr) socket.name = Trim(version);
+    if (socket.vendor.empty() && maker != nullptr) socket.vendor = Trim(maker);
+    // Without cpufreq, the SMBIOS Max Speed (offset 0x14).
+    if (socket.max_mhz == 0) socket.max_mhz = s.Word(0x14);
+    out.push_back(socket);
+  }
+  return out;
+}
+
 TreePtr BuildWmiProcessors(const WmiSettings& settings, const SmbiosTable& smbios) {
   if (settings.mode == WmiMode::kNone) return TreePtr();
   std::vector<Socket> sockets;
@@ -126,13 +146,8 @@ TreePtr BuildWmiProcessors(const WmiSettings& settings, const SmbiosTable& smbio
     sockets.push_back(Socket{"", "", 0, settings.fixed_mhz});
   } else {
     sockets = settings.simulated_processor ? SimulatedSockets() : RealSockets();
-    // Without cpufreq, the SMBIOS processor's Max Speed (offset 0x14).
-    for (size_t i = 0; i < sockets.size(); ++i) {
-      if (sockets[i].max_mhz != 0) continue;
-      if (const uint8_t* s = smbios.StructByTypeInstance(4, static_cast<int>(i))) {
-        if (s[1] >= 0x16) sockets[i].max_mhz = s[0x14] | s[0x15] << 8;
-      }
-    }
+    std::vector<Socket> from_smbios = SmbiosSockets(smbios, sockets);
+    if (!from_smbios.empty()) sockets = std::move(from_smbios);
   }
   TreePtr root(new CInfoItem());
   root->SetName("Win32_Processor");

@@ -1,0 +1,88 @@
+// The Win32_Processor answer qelvcheck builds for the module.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/services.h"
+#include "host/smbios_table.h"
+#include "infotree/info_item.h"
+#include "platform/processor.h"
+
+namespace {
+
+using qelv::host::BuildWmiProcessors;
+using qelv::host::TreePtr;
+using qelv::host::WmiMode;
+using qelv::host::WmiSettings;
+
+std::string Value(CInfoItem* instance, const char* name) { return GetValueText(instance, name).c_str(); }
+
+qelv::CpuidTable Simulated(unsigned clock_mhz) {
+  qelv::CpuidTable t;
+  t.leaves[0] = {1, 0x756E6547, 0x6C65746E, 0x49656E69};  // GenuineIntel
+  t.leaves[1] = {0x00000F29, 0, 0, 0x10000000};
+  t.clock_mhz = clock_mhz;
+  t.processors = 2;
+  return t;
+}
+
+TEST(WmiAnswer, NoneGivesNoTree) {
+  qelv::host::SmbiosTable smbios;
+  WmiSettings s;
+  s.mode = WmiMode::kNone;
+  EXPECT_EQ(BuildWmiProcessors(s, smbios), nullptr);
+}
+
+TEST(WmiAnswer, FixedClock) {
+  qelv::host::SmbiosTable smbios;
+  WmiSettings s;
+  s.mode = WmiMode::kFixed;
+  s.fixed_mhz = 1800;
+  TreePtr root = BuildWmiProcessors(s, smbios);
+  ASSERT_NE(root, nullptr);
+  ASSERT_EQ(root->GetChildCount(), 1);
+  CInfoItem* instance = FindNthInstance(root.get(), 0);
+  ASSERT_NE(instance, nullptr);
+  EXPECT_EQ(instance->m_dwAttribute & INFO_KIND_MASK, static_cast<DWORD>(INFO_KIND_INSTANCE));
+  EXPECT_EQ(Value(instance, "MaxClockSpeed"), "1800");
+  EXPECT_STREQ(FindValueItemByName(instance, "DeviceID")->m_strValue, "\"CPU0\"");
+}
+
+TEST(WmiAnswer, SimulatedProcessorWithoutSmbios) {
+  qelv::ScopedProcessor cpu(Simulated(2394));
+  qelv::host::SmbiosTable smbios;
+  WmiSettings s;
+  s.simulated_processor = true;
+  TreePtr root = BuildWmiProcessors(s, smbios);
+  ASSERT_EQ(root->GetChildCount(), 1);
+  CInfoItem* instance = FindNthInstance(root.get(), 0);
+  EXPECT_EQ(Value(instance, "MaxClockSpeed"), "2394");
+  EXPECT_EQ(Value(instance, "Manufacturer"), "GenuineIntel");
+  EXPECT_EQ(Value(instance, "NumberOfLogicalProcessors"), "2");
+}
+
+TEST(WmiAnswer, OneInstancePerSmbiosProcessorWithItsMaxSpeed) {
+  // No clock known: MaxClockSpeed falls back to each structure's Max Speed.
+  qelv::ScopedProcessor cpu(Simulated(0));
+  qelv::host::SmbiosTable smbios;
+  ASSERT_TRUE(smbios.Load(std::string(QELV_TEST_DATA) + "/smbios/ProLiant-DL580-G5.0.dmidump").ok);
+  int sockets = 0;
+  for (const auto& st : smbios.structures()) sockets += st.type == 4;
+  ASSERT_GT(sockets, 1);
+  WmiSettings s;
+  s.simulated_processor = true;
+  TreePtr root = BuildWmiProcessors(s, smbios);
+  ASSERT_EQ(root->GetChildCount(), sockets);
+  int i = 0;
+  for (const auto& st : smbios.structures()) {
+    if (st.type != 4) continue;
+    CInfoItem* instance = FindNthInstance(root.get(), i);
+    ASSERT_NE(instance, nullptr);
+    std::string expected = st.Word(0x14) ? std::to_string(st.Word(0x14)) : "";
+    EXPECT_EQ(Value(instance, "MaxClockSpeed"), expected) << i;
+    EXPECT_EQ(Value(instance, "DeviceID"), "CPU" + std::to_string(i));
+    ++i;
+  }
+}
+
+}  // namespace

@@ -41,6 +41,13 @@ Loader& TheLoader() {
     l->program_path = ProgramPath();
     l->program_dir = DirName(l->program_path);
     l->module_dir = ModuleDir();
+    size_t count = 0;
+    const qelv::ExportTable* tables = qelv::SystemTables(&count);
+    for (size_t i = 0; i < count; ++i) {
+      auto* lib = new Library();
+      lib->table = &tables[i];
+      l->by_table[&tables[i]] = lib;
+    }
     return l;
   }();
   return *loader;

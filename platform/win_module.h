@@ -2,6 +2,8 @@
 // implements, answered by LoadLibraryA/GetProcAddress under a .DLL name.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/win_types.h"
 
 namespace qelv {
@@ -17,5 +19,7 @@ struct ExportTable {
 };
 
 void RegisterExportTable(const ExportTable* table);
+// KERNEL32.DLL, USER32.DLL and ADVAPI32.DLL (system_tables.cpp).
+const ExportTable* SystemTables(size_t* count);
 
 }  // namespace qelv

@@ -111,7 +111,7 @@ TEST(ThreadPriority, TimeCriticalIsFifoAndRestoresExactly) {
 }
 
 TEST(ThreadPriority, RealTimeThreadKeepsItsScheduling) {
-  if (!FifoAllowed()) GTEST_SKIP() << "SCHED_RR not permitted here";
+  if (!FifoAllowed()) GTEST_SKIP() << "real-time scheduling is not permitted here";
   OnNewThread([] {
     sched_param p{};
     p.sched_priority = sched_get_priority_min(SCHED_RR) + 1;

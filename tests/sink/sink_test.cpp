@@ -30,7 +30,7 @@ class Sink : public ::testing::Test {
     unsetenv("QELV_TEST_SINK");
     unlink(path_.c_str());
   }
-  std::vector<std::string> Lines() const {
+  std::vector<std::string> Read() const {
     std::ifstream in(path_);
     std::vector<std::string> out;
     for (std::string line; std::getline(in, line);) out.push_back(line);
@@ -48,7 +48,7 @@ TEST_F(Sink, CoreLibraryTakesEveryLine) {
   EXPECT_NE(LogDebug(""), 0);
   std::string long_line(70000, 'x');
   LogDebug(long_line.c_str());
-  Lines lines = Lines();
+  Lines lines = Read();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "core|log|first");
   EXPECT_EQ(lines[1], "core|log|");
@@ -58,7 +58,7 @@ TEST_F(Sink, CoreLibraryTakesEveryLine) {
 TEST_F(Sink, StopBeforeStartLogsOneLine) {
   StopDLL();
   StopDLL();
-  EXPECT_EQ(Lines(), (Lines{"core|log|QELVCPU.DLL Stop DLL", "core|log|QELVCPU.DLL Stop DLL"}));
+  EXPECT_EQ(Read(), (Lines{"core|log|QELVCPU.DLL Stop DLL", "core|log|QELVCPU.DLL Stop DLL"}));
   EXPECT_EQ(g_pRootItem, nullptr);
 }
 
@@ -70,7 +70,7 @@ TEST_F(Sink, StartThenStopFreesTheEmptyRoot) {
   StopDLL();
   EXPECT_EQ(g_pRootItem, nullptr);
   StopDLL();
-  EXPECT_EQ(Lines(), (Lines{"core|log|QELVCPU.DLL Start DLL", "core|log|QELVCPU.DLL Stop DLL",
+  EXPECT_EQ(Read(), (Lines{"core|log|QELVCPU.DLL Start DLL", "core|log|QELVCPU.DLL Stop DLL",
                             "core|log|QELVCPU.DLL Clear All Memory", "core|log|QELVCPU.DLL Stop DLL"}));
 }
 
@@ -87,14 +87,14 @@ TEST_F(Sink, StopFreesTheHeldTreeWithItsTrace) {
 // the host executable (this program exports OutputLogDebug too) is not asked.
 TEST_F(Sink, CoreWithoutExportDropsTheLine) {
   EXPECT_NE(LogDebug("lost"), 0);
-  EXPECT_TRUE(Lines().empty());
+  EXPECT_TRUE(Read().empty());
 }
 #elif defined(SCENARIO_HOST)
 // No core library: the running program, named qelvcheck, takes the lines.
 TEST_F(Sink, HostExecutableTakesTheLines) {
   EXPECT_NE(LogDebug("to host"), 0);
   EXPECT_NE(LogMessage(42), 0);
-  EXPECT_EQ(Lines(), (Lines{"host|log|to host", "host|message|42"}));
+  EXPECT_EQ(Read(), (Lines{"host|log|to host", "host|message|42"}));
 }
 #elif defined(SCENARIO_NONE)
 // Neither library: nothing happens, the result is 0. A core library
@@ -104,7 +104,7 @@ TEST_F(Sink, NoSinkGivesZero) {
   EXPECT_EQ(LogMessage(1), 0);
   EXPECT_EQ(StartDLL(), 0);
   StopDLL();
-  EXPECT_TRUE(Lines().empty());
+  EXPECT_TRUE(Read().empty());
 }
 
 TEST_F(Sink, LibraryInWorkingDirectoryIsIgnored) {
@@ -114,7 +114,7 @@ TEST_F(Sink, LibraryInWorkingDirectoryIsIgnored) {
   ASSERT_EQ(access("libqelvcore.so", R_OK), 0) << "the planted library is there";
   EXPECT_EQ(LogDebug("planted?"), 0);
   ASSERT_EQ(chdir(cwd), 0);
-  EXPECT_TRUE(Lines().empty());
+  EXPECT_TRUE(Read().empty());
 }
 #endif
 

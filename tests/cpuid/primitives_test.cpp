@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <dirent.h>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,36 @@ TEST(CpuidPrimitives, SignatureOfEveryRealDumpMatchesItsFileName) {
     EXPECT_EQ(s.stepping, eax & 0xF);
     EXPECT_EQ(s.features, table.leaves[1].edx);
   }
+}
+
+// This machine's processor, against what the kernel read from it. The
+// kernel combines the extended fields; the signature keeps the base ones.
+TEST(CpuidPrimitives, RealProcessorAgreesWithTheKernel) {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string line, vendor;
+  int family = -1, model = -1, stepping = -1;
+  while (std::getline(cpuinfo, line) && line.find("stepping") != 0) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos || colon + 2 > line.size()) continue;
+    const std::string value = line.substr(colon + 2);
+    if (line.find("vendor_id") == 0) vendor = value;
+    if (line.find("cpu family") == 0) family = std::stoi(value);
+    if (line.find("model\t") == 0) model = std::stoi(value);
+  }
+  if (line.find("stepping") == 0) stepping = std::stoi(line.substr(line.find(':') + 2));
+  if (vendor.empty() || family < 0 || model < 0 || stepping < 0) GTEST_SKIP() << "no /proc/cpuinfo";
+
+  ScopedProcessor cpu(qelv::MakeRealProcessor());
+  DWORD maxLeaf = 0;
+  ASSERT_EQ(HasCPUID(&maxLeaf), 1);
+  EXPECT_GE(maxLeaf, 1u);
+  const Signature s = ReadSignature();
+  EXPECT_EQ(s.result, 1);
+  EXPECT_EQ(std::string(s.vendor), vendor);
+  EXPECT_EQ(s.family, family >= 15 ? 15 : family);
+  EXPECT_EQ(s.model, model & 0xF);
+  EXPECT_EQ(s.stepping, stepping);
+  EXPECT_NE(s.features & 0x10, 0u);  // every processor this runs on has a time-stamp counter
 }
 
 }  // namespace

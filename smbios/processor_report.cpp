@@ -41,8 +41,8 @@ CString Label(UINT id) {
 }
 
 CString MHz(DWORD mhz) {
-  CString text;
   if (mhz == 0) return Label(IDS_UNKNOWN);
+  CString text;
   text.Format("%d MHz", static_cast<int>(mhz));
   return text;
 }

@@ -58,8 +58,7 @@ class StructureBuilder {
   std::vector<std::string> strings_;
 };
 
-// The host side. Every structure it hands out lives in a heap block of
-// exactly its own size, so that AddressSanitizer sees any read past it.
+// The host side of the SMBIOS services.
 class Host {
  public:
   virtual ~Host() = default;
@@ -68,7 +67,8 @@ class Host {
   virtual void Version(BYTE* major, BYTE* minor) = 0;
 };
 
-// Structures made in the test, in table order.
+// Structures made in the test, in table order. Each lives in a heap block
+// of exactly its own size, so that AddressSanitizer sees any read past it.
 class FakeHost : public Host {
  public:
   // has_version false: the SMBIOS version entry is not lent at all.

@@ -2,8 +2,9 @@
 // `dmidecode --dump-bin` file or from a directory holding a sysfs pair, and
 // validated before the module sees a single pointer into it.
 //
-// What is refused (the load answers !ok, the host exits 1 with
-// "qelvcheck: FILE: <error>", and the table stays empty):
+// What is refused (the load answers !ok and the table stays empty; the error
+// of a file load begins with the file's path, "FILE: reason" or
+// "DIR/DMI: reason", so the host prints "qelvcheck: " and it, and exits 1):
 //   - the file (or DIR/smbios_entry_point, DIR/DMI) cannot be read, or is
 //     larger than kMaxFileSize;
 //   - no entry point at offset 0: none of the anchors "_SM3_", "_SM_", "_DMI_",
@@ -13,7 +14,8 @@
 //   - a FILE whose entry point names a table address outside the file and that
 //     holds nothing after the entry point (the table would start at 0x20).
 // What is a partial answer (ok, with warning() describing the first problem):
-//   - the table holds fewer bytes than announced: it ends where the data ends;
+//   - a 2.x or legacy table holds fewer bytes than announced: it ends where
+//     the data ends (a 3.x size is only a maximum: no warning there);
 //   - a structure whose length is below 4, whose formatted area runs past the
 //     table's end, or whose string set has no double NUL inside the table is
 //     dropped, and the walk stops there (nothing after a bad length can be
@@ -64,7 +66,7 @@ struct SmbiosEntryPoint;
 
 struct SmbiosLoadResult {
   bool ok = true;
-  std::string error;  // for the host's "qelvcheck: FILE: <error>" line
+  std::string error;  // "PATH: reason" from the file loads, "reason" from memory
 };
 
 class SmbiosTable {

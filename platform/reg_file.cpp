@@ -45,15 +45,6 @@ bool IsAscii(const std::string& s) {
   return true;
 }
 
-// Characters of a CP932 text, a double-byte character counting as one.
-size_t Cp932Length(const std::string& s) {
-  size_t n = 0;
-  for (size_t i = 0; i < s.size(); ++n) {
-    i += (IsCp932LeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) ? 2 : 1;
-  }
-  return n;
-}
-
 class Parser {
  public:
   Parser(const std::string& name, bool dbcs, bool v5) : name_(name), dbcs_(dbcs), v5_(v5) {}
@@ -128,7 +119,8 @@ class Parser {
     for (size_t k = 1; k < parts.size(); ++k) {
       if (parts[k].empty()) return Fail(line, "a key name between backslashes");
       std::string name = ToCp932(parts[k]);
-      if (Cp932Length(name) > kMaxKeyName) return Fail(line, "a key name of at most 255 characters");
+      if (!dbcs_) NoBackslash(&name);
+      if (RegNameLength(name) > kMaxKeyName) return Fail(line, "a key name of at most 255 characters");
       op.path.push_back(std::move(name));
     }
     if (remove && op.path.empty()) return Fail(line, "a key below the root to delete");
@@ -138,6 +130,19 @@ class Parser {
     path_ = op.path;
     ops->push_back(std::move(op));
     return true;
+  }
+
+  // The code page maps a few characters (U+00A5 among them) to a
+  // backslash, which a key name cannot hold: it becomes '?' like any other
+  // character CP932 lacks.
+  static void NoBackslash(std::string* name) {
+    for (size_t i = 0; i < name->size(); ++i) {
+      if (IsCp932LeadByte(static_cast<unsigned char>((*name)[i])) && i + 1 < name->size()) {
+        ++i;
+      } else if ((*name)[i] == '\\') {
+        (*name)[i] = '?';
+      }
+    }
   }
 
   std::vector<std::string> SplitKeyPathWith(const std::string& path) const {
@@ -194,7 +199,7 @@ class Parser {
                                      : "a key section before the first value");
     }
     op.name = ToCp932(name);
-    if (Cp932Length(op.name) > kMaxValueName) return Fail(line, "a value name of at most 16383 characters");
+    if (RegNameLength(op.name) > kMaxValueName) return Fail(line, "a value name of at most 16383 characters");
     op.root = root_;
     op.path = path_;
     p = SkipBlanks(l, p);
@@ -434,6 +439,11 @@ bool ParseRegRootName(const std::string& name, RegRoot* root) {
     }
   }
   return false;
+}
+
+size_t RegNameLength(const std::string& cp932) {
+  if (IsAscii(cp932)) return cp932.size();
+  return Cp932ToUtf16le(cp932).size() / 2;
 }
 
 std::vector<std::string> SplitKeyPath(const std::string& path) {

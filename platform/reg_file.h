@@ -53,6 +53,10 @@ struct RegFileKey {
 // the order given, as regedit exports them.
 std::string FormatRegFile(const std::vector<RegFileKey>& keys);
 
+// The length of a name as Windows limits it (255 for a key, 16383 for a
+// value): in UTF-16 units.
+size_t RegNameLength(const std::string& cp932);
+
 // Splits a CP932 key path at its backslashes, stepping over double-byte
 // characters (a trail byte may be 0x5C). Empty names are kept.
 std::vector<std::string> SplitKeyPath(const std::string& path);

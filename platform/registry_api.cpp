@@ -8,7 +8,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/codepage.h"
 #include "platform/registry.h"
 #include "platform/win_kernel.h"
 #include "platform/win_registry.h"
@@ -72,18 +71,9 @@ HKEY NewHandle(RegRoot root, const std::vector<std::string>& path) {
   return reinterpret_cast<HKEY>(open);
 }
 
-// Characters of a CP932 text, a double-byte character counting as one.
-size_t Characters(const std::string& s) {
-  size_t n = 0;
-  for (size_t i = 0; i < s.size(); ++n) {
-    i += (qelv::IsCp932LeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) ? 2 : 1;
-  }
-  return n;
-}
-
 // A name the save file could not hold on one line is refused.
 bool IsStorableName(const std::string& name, size_t max) {
-  return name.find('\n') == std::string::npos && Characters(name) <= max;
+  return name.find('\n') == std::string::npos && qelv::RegNameLength(name) <= max;
 }
 
 void PutFileTime(uint64_t ticks, PFILETIME out) {

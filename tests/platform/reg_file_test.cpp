@@ -147,6 +147,10 @@ std::vector<GoodCase> GoodCases() {
        "\"e\"=hex(2):41,42,00\r\n\"m\"=hex(7):61,00,00\r\n",
        {"key HKEY_LOCAL_MACHINE\\\x83\x5C\\B", "set HKEY_LOCAL_MACHINE\\\x83\x5C\\B|\x83\x5C|1|835c00",
         "set HKEY_LOCAL_MACHINE\\\x83\x5C\\B|e|2|414200", "set HKEY_LOCAL_MACHINE\\\x83\x5C\\B|m|7|610000"}},
+      // CP932 has no yen sign of its own; the converter gives a backslash,
+      // which a key name cannot hold.
+      {"a yen sign in a key name", V5File("[HKEY_USERS\\a¥b]\r\n\"¥\"=\"¥\"\r\n"),
+       {"key HKEY_USERS\\a?b", "set HKEY_USERS\\a?b|\\|1|5c00"}},
       {"root section only", V5File("[HKEY_CURRENT_USER]\r\n\"x\"=dword:00000001\r\n"),
        {"key HKEY_CURRENT_USER", "set HKEY_CURRENT_USER|x|4|01000000"}},
   };

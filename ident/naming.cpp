@@ -1,5 +1,6 @@
 #include "ident/naming.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -269,10 +270,9 @@ void ApplyModelData(const Signature& sig, Names* names) {
     }
     // Data of any type is text; data without its own zero ends inside
     // the buffer.
-    const size_t length = size < buffer.size() ? size : buffer.size() - 1;
-    const void* zero = std::memchr(buffer.data(), '\0', length);
-    *target[i] = std::string(buffer.data(),
-                             zero ? static_cast<const char*>(zero) - buffer.data() : length);
+    const size_t limit = size < buffer.size() ? size : buffer.size() - 1;
+    const char* text = buffer.data();
+    target[i]->assign(text, std::find(text, text + limit, '\0'));
   }
 }
 

@@ -115,7 +115,6 @@ constexpr Family6Row kIntel6[] = {
     {12, 15, "Pentium(R) III or Pentium(R) III Based CPU", kNoDescriptors},
 };
 
-constexpr BrandOutcome Keep{nullptr, nullptr, false};
 constexpr BrandOutcome Brand{nullptr, nullptr, true};
 constexpr BrandOutcome Named(const char* model) { return BrandOutcome{nullptr, model, false}; }
 constexpr BrandOutcome Mobile(const char* maker, const char* model, bool brand = false) {

@@ -227,7 +227,7 @@ SmbiosLoadResult SmbiosTable::LoadAuto() {
   if (!r.ok) {
     // Usually only root may read the firmware's table: then there is none.
     Clear();
-    warning_ = r.error;
+    warning_ = std::string(kSysfsDir) + ": " + r.error;
   }
   return {};
 }
@@ -235,21 +235,18 @@ SmbiosLoadResult SmbiosTable::LoadAuto() {
 SmbiosLoadResult SmbiosTable::LoadFile(const std::string& path) {
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!ReadWholeFile(path, bytes, error)) return Refuse(path + ": " + error);
-  SmbiosLoadResult r = LoadDumpImage(bytes.data(), bytes.size());
-  if (!r.ok) r.error = path + ": " + r.error;
-  return r;
+  if (!ReadWholeFile(path, bytes, error)) return Refuse(error);
+  return LoadDumpImage(bytes.data(), bytes.size());
 }
 
 SmbiosLoadResult SmbiosTable::LoadDir(const std::string& dir) {
   std::vector<uint8_t> entry, table;
   std::string error;
-  const std::string entry_path = dir + "/smbios_entry_point";
-  const std::string table_path = dir + "/DMI";
-  if (!ReadWholeFile(entry_path, entry, error)) return Refuse(entry_path + ": " + error);
-  if (!ReadWholeFile(table_path, table, error)) return Refuse(table_path + ": " + error);
+  if (!ReadWholeFile(dir + "/smbios_entry_point", entry, error))
+    return Refuse("smbios_entry_point: " + error);
+  if (!ReadWholeFile(dir + "/DMI", table, error)) return Refuse("DMI: " + error);
   SmbiosLoadResult r = LoadPair(entry.data(), entry.size(), table.data(), table.size());
-  if (!r.ok) r.error = entry_path + ": " + r.error;
+  if (!r.ok) r.error = "smbios_entry_point: " + r.error;
   return r;
 }
 

@@ -2,9 +2,9 @@
 // `dmidecode --dump-bin` file or from a directory holding a sysfs pair, and
 // validated before the module sees a single pointer into it.
 //
-// What is refused (the load answers !ok and the table stays empty; the error
-// of a file load begins with the file's path, "FILE: reason" or
-// "DIR/DMI: reason", so the host prints "qelvcheck: " and it, and exits 1):
+// What is refused (the load answers !ok and the table stays empty; the host
+// prints "qelvcheck: ARG: <error>" and exits 1; a DIR's error begins with the
+// member that failed, "DMI: ..." or "smbios_entry_point: ..."):
 //   - the file (or DIR/smbios_entry_point, DIR/DMI) cannot be read, or is
 //     larger than kMaxFileSize;
 //   - no entry point at offset 0: none of the anchors "_SM3_", "_SM_", "_DMI_",
@@ -66,7 +66,7 @@ struct SmbiosEntryPoint;
 
 struct SmbiosLoadResult {
   bool ok = true;
-  std::string error;  // "PATH: reason" from the file loads, "reason" from memory
+  std::string error;  // the reason, without the path the caller gave
 };
 
 class SmbiosTable {

@@ -739,12 +739,12 @@ TEST(SmbiosTableFiles, ArgumentForms) {
   SmbiosTable t;
   SmbiosLoadResult r = t.Load(dir);
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.error.rfind(dir + "/smbios_entry_point: ", 0), 0u) << r.error;
+  EXPECT_EQ(r.error.rfind("smbios_entry_point: ", 0), 0u) << r.error;
 
   WriteFile(dir + "/smbios_entry_point", Entry3(0x7BAE0000, 0x1000));
   r = t.Load(dir);
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.error.rfind(dir + "/DMI: ", 0), 0u) << r.error;
+  EXPECT_EQ(r.error.rfind("DMI: ", 0), 0u) << r.error;
 
   WriteFile(dir + "/DMI", table);
   r = t.Load(dir);
@@ -764,13 +764,13 @@ TEST(SmbiosTableFiles, ArgumentForms) {
 
   r = t.Load(dir + "/missing");
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.error, dir + "/missing: " + std::strerror(ENOENT));
+  EXPECT_EQ(r.error, std::strerror(ENOENT));
 
   Bytes junk(0x40, 'x');
   WriteFile(file, junk);
   r = t.Load(file);
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.error.rfind(file + ": no SMBIOS entry point", 0), 0u) << r.error;
+  EXPECT_EQ(r.error.rfind("no SMBIOS entry point", 0), 0u) << r.error;
 
   // Whatever this machine allows, auto answers.
   EXPECT_TRUE(t.Load("auto").ok);

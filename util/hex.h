@@ -22,11 +22,14 @@ void HexToBytesReversed(CString text, BYTE* buffer);
 // the 32-bit range).
 DWORD ParseNumber(CString text);
 
-// Dumps count bytes of data from data[start] into buffer, cut to whole
-// lines that fit the capacity. With the header: returns 0 when every byte
-// was dumped, otherwise a size estimate (nothing written when not even one
-// data line fits). Without the header every byte is dumped as far as the
-// capacity allows; 0 when all of it fit, else the size estimate.
+// Dumps count bytes of data from data[start] into buffer as whole lines,
+// each with its line end, and the terminator. With the header: nothing is
+// written when the capacity holds fewer than three lines; otherwise the two
+// header lines and the rows that fit. Returns 0 when every byte was dumped,
+// otherwise a size estimate; once the header is written, the estimate for
+// the whole text less the bytes dumped.
+// Without the header the rows start at once, as many as fit; 0 when all
+// did, else the size estimate. Negative counts and starts count as 0.
 int HexDump(char* buffer, int capacity, const BYTE* data, int start, int count, BOOL crlf, const char* prefix,
             BOOL header);
 int HexDumpBlock(char* buffer, int capacity, const BYTE* data, int count, BOOL crlf, const char* prefix);

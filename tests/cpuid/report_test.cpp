@@ -14,6 +14,7 @@
 #include "platform/codepage.h"
 #include "platform/cpuid_dump.h"
 #include "platform/processor.h"
+#include "platform/registry.h"
 #include "support/dumps.h"
 #include "support/fake_wmi.h"
 #include "support/log_capture.h"
@@ -218,6 +219,26 @@ TEST(CpuidReport, HugeMaximumLeafIsCut) {
   EXPECT_STREQ(ChildAt(dump, 255)->m_strName, "CPUID Function 0x00000101");
   EXPECT_NE(std::find(log.lines().begin(), log.lines().end(), "QELVCPU:  RANGE CUT AT 00000101 (256 LEAVES AT MOST)"),
             log.lines().end());
+}
+
+// The maker's model-data key can blank the maker name: the root name then
+// starts with the blank of " x86 Based CPU", and the name item with the
+// joining blanks.
+TEST(CpuidReport, EmptyMakerNameFromModelData) {
+  qelv::registry::ResetForTest();
+  std::string error;
+  ASSERT_TRUE(qelv::registry::ApplyRegText("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halden\\HLWDATA]\r\n"
+                                           "\"GenuineIntel\"=\"\"\r\n\"GenuineIntel 6 1 A\"=\"\"\r\n",
+                                           "model.reg", &error))
+      << error;
+  {
+    ScopedProcessor cpu(LoadDump("GenuineIntel0000617_P6_CPUID.txt"));
+    auto root = Report(1);
+    EXPECT_STREQ(root->m_strName, " x86 Based CPU");
+    ASSERT_GE(root->GetChildCount(), 2);
+    EXPECT_EQ(Utf8(ChildAt(root.get(), 1)->m_strValue), " Pentium(R) Pro ");
+  }
+  qelv::registry::ResetForTest();
 }
 
 // ---------------------------------------------------------------- AMD

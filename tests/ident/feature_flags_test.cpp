@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -135,7 +134,16 @@ TEST(FeatureFlags, SerialNumberFromLeavesOneAndThree) {
   std::unique_ptr<CInfoItem> item(GetCPUFeatureFlag(0x0387F9FF, 1, nullptr));
   const std::string serial = ValueOf(item.get(), "Processor Serial Number");
   EXPECT_EQ(serial, "00000673-0000D043-8EF18AEE");
-  EXPECT_TRUE(std::regex_match(serial, std::regex("[0-9A-F]{8}-[0-9A-F]{8}-[0-9A-F]{8}")));
+  // Three groups of eight upper-case hexadecimal digits.
+  ASSERT_EQ(serial.size(), 26u);
+  for (size_t i = 0; i < serial.size(); ++i) {
+    const char ch = serial[i];
+    if (i == 8 || i == 17) {
+      EXPECT_EQ(ch, '-');
+    } else {
+      EXPECT_TRUE((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F')) << serial;
+    }
+  }
   EXPECT_EQ(log.lines(), (std::vector<std::string>{
                              "QELVCPU:  EXEC 0x00000001",
                              "QELVCPU:  -> EAX:0x00000673 EBX:0x00010000 ECX:0x00000000 EDX:0x0387F9FF",

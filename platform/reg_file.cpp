@@ -123,6 +123,7 @@ class Parser {
       if (RegNameLength(name) > kMaxKeyName) return Fail(line, "a key name of at most 255 characters");
       op.path.push_back(std::move(name));
     }
+    if (op.path.size() > kMaxRegKeyDepth) return Fail(line, "a key at most 512 levels deep");
     if (remove && op.path.empty()) return Fail(line, "a key below the root to delete");
     have_key_ = !remove;
     key_deleted_ = remove;
@@ -348,9 +349,15 @@ void PutAscii(std::string* out, const std::string& s) {
   }
 }
 
+std::string AsciiToUtf16le(const std::string& s) {
+  std::string u;
+  PutAscii(&u, s);
+  return u;
+}
+
 // Appends a CP932 text as UTF-16LE, escaping \ and " when asked.
 void PutText(std::string* out, const std::string& cp932, bool escape) {
-  std::string u = Cp932ToUtf16le(cp932);
+  std::string u = IsAscii(cp932) ? AsciiToUtf16le(cp932) : Cp932ToUtf16le(cp932);
   for (size_t i = 0; i + 1 < u.size(); i += 2) {
     if (escape && u[i + 1] == '\0' && (u[i] == '\\' || u[i] == '"')) PutAscii(out, "\\");
     out->push_back(u[i]);
@@ -362,7 +369,8 @@ void PutText(std::string* out, const std::string& cp932, bool escape) {
 // no line break or other zero inside.
 bool IsPlainString(const std::string& data) {
   if (data.empty() || data.back() != '\0') return false;
-  std::string u = Cp932ToUtf16le(data.substr(0, data.size() - 1));
+  std::string text = data.substr(0, data.size() - 1);
+  std::string u = IsAscii(text) ? AsciiToUtf16le(text) : Cp932ToUtf16le(text);
   for (size_t i = 0; i + 1 < u.size(); i += 2) {
     if (u[i + 1] == '\0' && (u[i] == '\0' || u[i] == '\n' || u[i] == '\r')) return false;
   }
@@ -403,7 +411,7 @@ void PutValue(std::string* out, const RegFileValue& v) {
   PutAscii(out, buf);
   column += std::string(buf).size();
   bool text = v.type == kRegSz || v.type == kRegExpandSz || v.type == kRegMultiSz;
-  std::string bytes = text ? Cp932ToUtf16le(v.data) : v.data;
+  std::string bytes = !text ? v.data : IsAscii(v.data) ? AsciiToUtf16le(v.data) : Cp932ToUtf16le(v.data);
   // Lines of at most 80 characters, as regedit wraps them.
   for (size_t i = 0; i < bytes.size(); ++i) {
     std::snprintf(buf, sizeof buf, "%02x", static_cast<unsigned char>(bytes[i]));

@@ -53,6 +53,9 @@ struct RegFileKey {
 // the order given, as regedit exports them.
 std::string FormatRegFile(const std::vector<RegFileKey>& keys);
 
+// Windows' limit on the depth of a key below its root.
+constexpr size_t kMaxRegKeyDepth = 512;
+
 // The length of a name as Windows limits it (255 for a key, 16383 for a
 // value): in UTF-16 units.
 size_t RegNameLength(const std::string& cp932);

@@ -644,6 +644,7 @@ long CreateKey(RegRoot root, const std::vector<std::string>& base, const std::ve
   RegistryTree& tree = s.Tree();
   if (!tree.Find(root, base)) return ERROR_KEY_DELETED;
   std::vector<std::string> path = Join(base, sub);
+  if (path.size() > kMaxRegKeyDepth) return ERROR_INVALID_PARAMETER;
   bool made = false;
   tree.Create(root, path, &made);
   *created = made && !sub.empty();

@@ -112,6 +112,7 @@ long SplitSubKey(const char* sub_key, std::vector<std::string>* parts);
 
 long OpenKey(RegRoot root, const std::vector<std::string>& base, const std::vector<std::string>& sub,
              std::vector<std::string>* canonical);
+// A key deeper than kMaxRegKeyDepth is ERROR_INVALID_PARAMETER.
 long CreateKey(RegRoot root, const std::vector<std::string>& base, const std::vector<std::string>& sub,
                bool* created, std::vector<std::string>* canonical);
 // Only a key without subkeys can go (ERROR_ACCESS_DENIED otherwise, and

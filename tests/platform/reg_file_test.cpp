@@ -175,6 +175,12 @@ TEST(RegFileTest, LinesOfChangesAreWhereTheyBegin) {
   EXPECT_EQ(6, ops[2].line);
 }
 
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 struct BadCase {
   std::string file;
   const char* want;
@@ -197,6 +203,7 @@ TEST(RegFileTest, MalformedInputNamesLineAndWhatWasExpected) {
       {h + "[HKEY_USERS\\A\\\\B]\n", "bad.reg:2: expected a key name between backslashes"},
       {h + "[HKEY_USERS\\" + std::string(256, 'k') + "]\n", "bad.reg:2: expected a key name of at most 255 characters"},
       {h + "[-HKEY_USERS]\n", "bad.reg:2: expected a key below the root to delete"},
+      {h + "[HKEY_USERS" + Repeat("\\k", 513) + "]\n", "bad.reg:2: expected a key at most 512 levels deep"},
       {h + "[HKEY_USERS\\A]\nfoo\n", "bad.reg:3: expected a key in brackets, a value or a comment"},
       {h + "[HKEY_USERS\\A]\n\"a=\"b\"\n", "bad.reg:3: expected '=' after the value name"},
       {h + "[HKEY_USERS\\A]\n\"a\n", "bad.reg:3: expected '\"' at the end of the value name"},

@@ -497,6 +497,11 @@ TEST_F(RegistryTest, CreateSetEnumerateAndDelete) {
   // Setting again with other letters keeps the name and the place.
   ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "TEXT", 0, REG_SZ, reinterpret_cast<const BYTE*>("bye"), 4));
   EXPECT_EQ(ERROR_NOACCESS, RegSetValueExA(key, "x", 0, REG_BINARY, nullptr, 4));
+  std::string deep = "Deep";
+  for (int i = 0; i < 600; ++i) deep += "\\k";
+  HKEY unused;
+  EXPECT_EQ(ERROR_INVALID_PARAMETER,
+            RegCreateKeyExA(key, deep.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &unused, nullptr));
   EXPECT_EQ(ERROR_INVALID_PARAMETER, RegSetValueExA(key, "two\nlines", 0, REG_SZ, text, sizeof text));
 
   struct Want {

@@ -91,6 +91,11 @@ class Reader {
       if (!U16(&w, "text length")) return false;
       len = w;
       if (w == 0xFFFF && !U32(&len, "text length")) return false;
+      // Only the shortest form is an archive's: a writer never spends
+      // three bytes on a length below 255 or seven on one below 65534.
+      if ((w != 0xFFFF && len < 0xFF) || (w == 0xFFFF && len < 0xFFFE)) {
+        return Fail("text length " + std::to_string(len) + " in a longer form than its own");
+      }
     }
     if (len > size_ - pos_) return Fail("text of " + std::to_string(len) + " bytes runs past the end");
     *out = CString(reinterpret_cast<const char*>(data_ + pos_), static_cast<int>(len));

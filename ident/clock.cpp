@@ -35,9 +35,17 @@ uint32_t Counter() {
 
 uint32_t TimeStamp() { return static_cast<uint32_t>(qelv::ActiveProcessor().ReadTimeStampCounter()); }
 
-// Counter ticks to microseconds, nudged up when the remainder says so.
+// Counter ticks to microseconds. The product is taken in 64 bits: in 32
+// it wraps once a span passes 42,949 ticks of the 10 MHz counter (4.3 ms),
+// which one preempted try or one slow timing loop reaches, and the clock
+// then reads thousands of megahertz off.
+uint32_t SpanMicroseconds(uint32_t ticks, uint32_t frequency) {
+  return static_cast<uint32_t>(uint64_t{ticks} * 100000u / (frequency / 10));
+}
+
+// The same, nudged up when the remainder says so.
 uint32_t Microseconds(uint32_t ticks, uint32_t frequency) {
-  uint32_t us = ticks * 100000u / (frequency / 10);
+  uint32_t us = SpanMicroseconds(ticks, frequency);
   if (us % frequency > frequency / 2) ++us;
   return us;
 }
@@ -100,7 +108,8 @@ DWORD MeasureClockTSC() {
 
   int tries = 0;
   uint32_t r0 = 0, r1 = 0, r2 = 0;
-  uint32_t totalCycles = 0, totalUs = 0;
+  // Totals in 64 bits for the same reason as the span.
+  uint64_t totalCycles = 0, totalUs = 0;
   for (;;) {
     ++tries;
     r2 = r1;
@@ -127,7 +136,7 @@ DWORD MeasureClockTSC() {
 
     const uint32_t cycles = stamp1 - stamp0;
     const uint32_t ticks = end - start;
-    uint32_t us = ticks * 100000u / (frequency / 10);
+    uint32_t us = SpanMicroseconds(ticks, frequency);
     totalUs += us;
     totalCycles += cycles;
     if (us % frequency > frequency / 2) ++us;
@@ -137,7 +146,7 @@ DWORD MeasureClockTSC() {
     const bool agree = Spread(r0, sum) <= 3 && Spread(r1, sum) <= 3 && Spread(r2, sum) <= 3;
     if ((tries >= kMinTries && agree) || tries >= kMaxTries) break;
   }
-  return totalUs == 0 ? 0 : totalCycles / totalUs;
+  return totalUs == 0 ? 0 : static_cast<DWORD>(totalCycles / totalUs);
 }
 
 DWORD MeasureClockLoop(DWORD loopCycles) {

@@ -158,6 +158,9 @@ TEST_F(ClockMeasurement, TimingLoopGivesTheRoundedSpeed) {
       {"80486 without CPUID at 133 MHz", FromDirectives("# qelv: no-cpuid 2\n# qelv: clock-mhz 133\n"),
        133},
       {"family 15 at 200 MHz", Processor(0xF29, 0x00000001, 200), 200},
+      // A loop of 13.9 ms: in 32-bit arithmetic its microseconds wrapped
+      // and the clock read 433 MHz.
+      {"80486 without CPUID at 33 MHz", FromDirectives("# qelv: no-cpuid 2\n# qelv: clock-mhz 33\n"), 33},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);

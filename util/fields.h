@@ -22,10 +22,10 @@ int ReplaceAllToBuffer(const char* text, const char* search, const char* replace
 // index leaves the buffer as it was. An empty separator occurs nowhere.
 int GetDelimitedField(const char* text, const char* separator, int index, char* buffer, int capacity);
 
-// As GetDelimitedField, but a separator between a pair of quotes does not
-// split; the quotes themselves are dropped from the field. The rest after
-// the last separator is always a field, also when it is empty; a quoted
-// field that ends the text is the last field.
+// As GetDelimitedField on the trimmed text, but a separator between a pair
+// of quotes does not split, and such a field loses its quotes. Once no
+// separator is left, the rest is the last field as it stands (trimmed,
+// also when empty); a quoted field that ends the text is the last field.
 int GetQuotedDelimitedField(const char* text, const char* separator, const char* quote, int index, char* buffer,
                             int capacity);
 

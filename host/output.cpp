@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/atomic_file.h"
+
 namespace qelv::host {
 
 bool WriteOutput(const std::string& path, const std::string& bytes, std::string* error) {
@@ -22,29 +24,7 @@ bool WriteOutput(const std::string& path, const std::string& bytes, std::string*
     }
     return true;
   }
-  std::string tmp = path + ".XXXXXX";
-  int fd = mkstemp(&tmp[0]);
-  if (fd < 0) {
-    *error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  int saved = errno;
-  bool ok = done == bytes.size() && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (ok) chmod(tmp.c_str(), 0644);
-  if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
-    *error = path + ": " + std::strerror(ok ? errno : saved);
-    unlink(tmp.c_str());
-    return false;
-  }
-  return true;
+  return WriteFileAtomically(path, bytes, error);
 }
 
 bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* error) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -190,7 +191,7 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
   }
   if (lib->table != nullptr) {
     for (const qelv::ExportEntry* e = lib->table->entries; e->name != nullptr; ++e) {
-      if (std::char_traits<char>::compare(e->name, name, std::char_traits<char>::length(name) + 1) == 0) {
+      if (std::strcmp(e->name, name) == 0) {
         SetLastError(ERROR_SUCCESS);
         return e->proc;
       }

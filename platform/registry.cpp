@@ -14,6 +14,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/atomic_file.h"
 #include "platform/codepage.h"
 #include "platform/processor.h"
 #include "platform/win_registry.h"
@@ -389,39 +390,6 @@ bool ParseFile(const std::string& file, std::vector<RegOp>* ops, std::string* er
   return ParseRegFile(bytes, file, ops, error);
 }
 
-bool WriteAtomically(const std::string& file, const std::string& bytes, std::string* error) {
-  std::string temp = file + ".XXXXXX";
-  int fd = mkstemp(&temp[0]);
-  if (fd < 0) {
-    *error = file + ": cannot create a temporary file: " + std::strerror(errno);
-    return false;
-  }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  bool ok = done == bytes.size() && fsync(fd) == 0;
-  int saved = errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    saved = errno;
-  }
-  // mkstemp makes the file private; a saved registry is an ordinary file.
-  if (ok) chmod(temp.c_str(), 0644);
-  if (ok && std::rename(temp.c_str(), file.c_str()) != 0) {
-    ok = false;
-    saved = errno;
-  }
-  if (!ok) {
-    unlink(temp.c_str());
-    *error = file + ": cannot be written: " + std::strerror(saved);
-  }
-  return ok;
-}
-
 class State {
  public:
   std::mutex mu;
@@ -500,7 +468,7 @@ class State {
   void Save() {
     if (save_file_.empty()) return;
     save_error_.clear();
-    WriteAtomically(save_file_, FormatRegFile(tree_.Dump(true)), &save_error_);
+    qelv::WriteFileAtomically(save_file_, FormatRegFile(tree_.Dump(true)), &save_error_);
   }
 
   bool loaded_ = false;
@@ -602,7 +570,7 @@ std::string ExportRegText(bool with_hardware) {
 bool SaveTo(const std::string& file, std::string* error) {
   std::string bytes = ExportRegText(false);
   std::string problem;
-  bool ok = WriteAtomically(file, bytes, &problem);
+  bool ok = qelv::WriteFileAtomically(file, bytes, &problem);
   if (!ok && error) *error = problem;
   return ok;
 }

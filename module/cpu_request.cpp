@@ -1,5 +1,7 @@
 // GetCPUInfo: the processor report, per SMBIOS socket when the host can
 // supply processor structures, else from CPUID alone.
+#include <new>
+
 #include "cpuid/report.h"
 #include "infotree/info_item.h"
 #include "module/app.h"
@@ -9,7 +11,9 @@
 #include "res/labels.h"
 #include "smbios/processor_report.h"
 
-CInfoItem* GetCPUInfo() {
+namespace {
+
+CInfoItem* BuildCpuInfo() {
   if (g_pRootItem != nullptr) {
     g_pRootItem->Clear();
     delete g_pRootItem;
@@ -40,4 +44,16 @@ CInfoItem* GetCPUInfo() {
     g_pRootItem->m_children.AddTail(GetCPUInfoCore(1));
   }
   return g_pRootItem;
+}
+
+}  // namespace
+
+// No exception leaves the module: when memory runs out the host gets the
+// tree as far as it was built (or null before the root existed).
+CInfoItem* GetCPUInfo() {
+  try {
+    return BuildCpuInfo();
+  } catch (const std::bad_alloc&) {
+    return g_pRootItem;
+  }
 }

@@ -1,5 +1,7 @@
 #include "module/exports.h"
 
+#include <new>
+
 #include "framework/cstring.h"
 #include "infotree/info_item.h"
 #include "module/log_sink.h"
@@ -9,8 +11,12 @@ CInfoItem* g_pRootItem = nullptr;
 char g_szVersion[256] = {0};
 
 int StartDLL() {
-  g_pRootItem = new CInfoItem();
-  return LogDebug("QELVCPU.DLL Start DLL");
+  try {
+    g_pRootItem = new CInfoItem();
+    return LogDebug("QELVCPU.DLL Start DLL");
+  } catch (const std::bad_alloc&) {
+    return 0;  // no exception leaves the module
+  }
 }
 
 void StopDLL() {

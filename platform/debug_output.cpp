@@ -11,6 +11,9 @@ namespace {
 
 // The channel's state, in one place.
 struct Channel {
+  ~Channel() {
+    if (file != nullptr && file != stderr) std::fclose(file);
+  }
   std::mutex mutex;
   qelv::DebugOutputHook hook;
   bool file_checked = false;
@@ -18,8 +21,8 @@ struct Channel {
 };
 
 Channel& TheChannel() {
-  static Channel* channel = new Channel();  // outlives static destructors
-  return *channel;
+  static Channel channel;
+  return channel;
 }
 
 }  // namespace

@@ -30,28 +30,36 @@ struct Loader {
   std::string program_path, program_dir, module_dir;
   std::map<void*, Library*> by_dl;
   std::map<const qelv::ExportTable*, Library*> by_table;
+  // At exit (or when the module is unloaded) the records go; libraries
+  // still loaded stay mapped until the process ends.
+  ~Loader() {
+    for (auto& e : by_dl) delete e.second;
+    for (auto& e : by_table) delete e.second;
+  }
 };
 
 std::string ProgramPath();
 std::string ModuleDir();
 std::string DirName(const std::string& path);
 
+void FillLoader(Loader* l) {
+  l->program_path = ProgramPath();
+  l->program_dir = DirName(l->program_path);
+  l->module_dir = ModuleDir();
+  size_t count = 0;
+  const qelv::ExportTable* tables = qelv::SystemTables(&count);
+  for (size_t i = 0; i < count; ++i) {
+    auto* lib = new Library();
+    lib->table = &tables[i];
+    l->by_table[&tables[i]] = lib;
+  }
+}
+
 Loader& TheLoader() {
-  static Loader* loader = [] {
-    auto* l = new Loader();
-    l->program_path = ProgramPath();
-    l->program_dir = DirName(l->program_path);
-    l->module_dir = ModuleDir();
-    size_t count = 0;
-    const qelv::ExportTable* tables = qelv::SystemTables(&count);
-    for (size_t i = 0; i < count; ++i) {
-      auto* lib = new Library();
-      lib->table = &tables[i];
-      l->by_table[&tables[i]] = lib;
-    }
-    return l;
-  }();
-  return *loader;
+  static Loader loader;
+  static const bool filled = (FillLoader(&loader), true);
+  (void)filled;
+  return loader;
 }
 
 std::string DirName(const std::string& path) {

@@ -12,16 +12,16 @@ std::atomic<Processor*> g_installed{nullptr};
 
 // The processor used when no test installed one: the dump named by
 // QELV_CPUID_DUMP when it reads, else this machine's. Made once and kept
-// for the life of the process.
+// for the life of the code that uses it.
 Processor& DefaultProcessor() {
-  static Processor* const processor = [] {
+  static const std::unique_ptr<Processor> processor = []() -> std::unique_ptr<Processor> {
     const char* path = std::getenv("QELV_CPUID_DUMP");
     if (path && *path) {
       CpuidTable table;
       std::string error;
-      if (ParseCpuidDumpFile(path, &table, &error)) return MakeSimulatedProcessor(std::move(table)).release();
+      if (ParseCpuidDumpFile(path, &table, &error)) return MakeSimulatedProcessor(std::move(table));
     }
-    return MakeRealProcessor().release();
+    return MakeRealProcessor();
   }();
   return *processor;
 }

@@ -482,11 +482,11 @@ class State {
   std::string save_error_;
 };
 
-// Never destroyed: a module may still read the registry while the
-// program's statics go away.
+// Lives as long as the code that uses it: the module's registry goes when
+// the module is unloaded.
 State& TheState() {
-  static State* state = new State;
-  return *state;
+  static State state;
+  return state;
 }
 
 std::vector<std::string> Join(const std::vector<std::string>& a, const std::vector<std::string>& b) {

@@ -26,7 +26,15 @@ constexpr size_t kMaxKeyName = 255;
 constexpr size_t kMaxValueName = 16383;
 
 std::mutex g_mutex;
-std::unordered_set<OpenKey*>* g_open = new std::unordered_set<OpenKey*>;  // never freed: see registry.cpp
+// The handles given out and not yet closed; what is still open when the
+// code that opened it goes away is freed with it.
+struct OpenKeys {
+  ~OpenKeys() {
+    for (OpenKey* key : set) delete key;
+  }
+  std::unordered_set<OpenKey*> set;
+};
+OpenKeys g_open;
 
 LSTATUS Done(LSTATUS code) {
   SetLastError(static_cast<DWORD>(code));
@@ -50,7 +58,7 @@ bool Resolve(HKEY key, RegRoot* root, std::vector<std::string>* path) {
   if (IsPredefined(key, root)) return true;
   std::lock_guard<std::mutex> lock(g_mutex);
   OpenKey* open = reinterpret_cast<OpenKey*>(key);
-  if (g_open->count(open) == 0) return false;
+  if (g_open.set.count(open) == 0) return false;
   *root = open->root;
   *path = open->path;
   return true;
@@ -67,7 +75,7 @@ HKEY NewHandle(RegRoot root, const std::vector<std::string>& path) {
   }
   if (!open) return nullptr;
   std::lock_guard<std::mutex> lock(g_mutex);
-  g_open->insert(open);
+  g_open.set.insert(open);
   return reinterpret_cast<HKEY>(open);
 }
 
@@ -124,7 +132,7 @@ LSTATUS WINAPI RegCloseKey(HKEY key) {
   OpenKey* open = reinterpret_cast<OpenKey*>(key);
   {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (g_open->erase(open) == 0) return Done(ERROR_INVALID_HANDLE);
+    if (g_open.set.erase(open) == 0) return Done(ERROR_INVALID_HANDLE);
   }
   delete open;
   return Done(ERROR_SUCCESS);

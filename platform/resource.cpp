@@ -1,6 +1,7 @@
 #include "platform/resource.h"
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -16,15 +17,17 @@ struct Image {
 };
 
 std::mutex g_mutex;
-std::map<const qelv::StringResource*, Image*>& Images() {
-  static std::map<const qelv::StringResource*, Image*> images;
+// Images live as long as the code that registered them, like a mapped
+// image: when the module is unloaded, its table goes with it.
+std::map<const qelv::StringResource*, std::unique_ptr<Image>>& Images() {
+  static std::map<const qelv::StringResource*, std::unique_ptr<Image>> images;
   return images;
 }
 
 const Image* FindImage(HINSTANCE h) {
   std::lock_guard<std::mutex> lock(g_mutex);
   for (auto& entry : Images()) {
-    if (&entry.second->handle == h) return entry.second;
+    if (&entry.second->handle == h) return entry.second.get();
   }
   return nullptr;
 }
@@ -35,10 +38,9 @@ namespace qelv {
 
 HINSTANCE RegisterStringResources(const StringResource* table, size_t count) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  Image*& image = Images()[table];
+  std::unique_ptr<Image>& image = Images()[table];
   if (image == nullptr) {
-    // Lives as long as the process, like a mapped image.
-    image = new Image();
+    image = std::make_unique<Image>();
     for (size_t i = 0; i < count; ++i) image->strings[table[i].id] = Utf8ToCp932(table[i].utf8);
   }
   return &image->handle;

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -224,6 +225,57 @@ TEST(Qelvcheck, LogLinesCarryATimeStamp) {
     EXPECT_EQ(line[23], ' ');
   }
   EXPECT_GT(count, 20);
+}
+
+TEST(Qelvcheck, TextReportInUtf8) {
+  Result r = Qelvcheck("--width 80" + kSimulated);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream lines(r.out);
+  std::vector<std::string> got;
+  for (std::string line; std::getline(lines, line);) got.push_back(line);
+  ASSERT_GT(got.size(), 10u);
+  EXPECT_EQ(got[0], u8"      ■ CPU情報");
+  EXPECT_EQ(got[1], u8"        □ Intel(R) x86 Based CPU");
+  EXPECT_EQ(got[2], u8"            ○ CPU数");
+  EXPECT_EQ(got[3], "                : 1");
+  auto clock = std::find(got.begin(), got.end(), u8"            ○ CPUクロック");
+  ASSERT_NE(clock, got.end());
+  EXPECT_EQ(*(clock + 1), "                : 450 MHz");
+  for (const std::string& line : got) EXPECT_LE(line.size(), 80u * 3) << line;
+  // The module's own code page on request.
+  Result cp932 = Qelvcheck("--encoding cp932 --width 80" + kSimulated);
+  ASSERT_EQ(cp932.status, 0);
+  EXPECT_EQ(cp932.out.substr(0, 17), std::string("      \x81\xA1 CPU\x8F\xEE\x95\xF1\n", 17));
+}
+
+TEST(Qelvcheck, SmbiosFilesGoodAndBroken) {
+  TempDir tmp;
+  const std::string real = Slurp(kData + "/smbios/kvm-QEMU.0.dmidump");
+  ASSERT_GT(real.size(), 0x40u);
+  // A sound table: one socket sub-tree.
+  Result r = Qelvcheck("--format json --wmi none --cpuid-dump " + kKatmai + " --smbios " + kData +
+                       "/smbios/kvm-QEMU.0.dmidump");
+  ASSERT_EQ(r.status, 0) << r.err;
+  nlohmann::json j = nlohmann::json::parse(r.out);
+  ASSERT_EQ(j["children"].size(), 2u);
+  EXPECT_EQ(j["children"][1]["name"], "CPU1");
+
+  // A broken entry point is refused with one line.
+  std::string bad_checksum = real;
+  bad_checksum[4] = static_cast<char>(bad_checksum[4] ^ 0x01);
+  std::string path = tmp.File("bad.bin", bad_checksum);
+  r = Qelvcheck("--format json --wmi none --smbios " + path + kSimulated.substr(kSimulated.find(" --cpuid")));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(OneErrorLine(r)) << r.err;
+  EXPECT_NE(r.err.find(path), std::string::npos);
+
+  // A table cut short answers what its valid part holds.
+  for (size_t keep : {real.size() - 1, size_t{0x30}, size_t{0x21}}) {
+    std::string cut = tmp.File("cut.bin", real.substr(0, keep));
+    r = Qelvcheck("--format json --wmi none --cpuid-dump " + kKatmai + " --smbios " + cut);
+    EXPECT_EQ(r.status, 0) << keep << ": " << r.err;
+    EXPECT_NO_THROW(nlohmann::json::parse(r.out)) << keep;
+  }
 }
 
 }  // namespace

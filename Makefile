@@ -37,7 +37,7 @@ sanitize:
 # Each libFuzzer target for a short run from its seed corpus in tests/data.
 fuzz:
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELV_FUZZ=ON -DQELV_BENCH=OFF
-	cmake --build build/fuzz -j$(JOBS)
+	cmake --build build/fuzz -j$(JOBS) --target fuzzers
 	@bash tests/fuzz/run.sh build/fuzz $(FUZZ_SECONDS)
 
 clean:

@@ -33,6 +33,17 @@ std::string Render(const CInfoItem* root, const Options& o) {
   return ToText(root, width, o.encoding);
 }
 
+// The archive comes from the tree's own Serialize; the other forms are
+// rendered from a copy, so the module's tree is only read.
+std::string Output(CInfoItem* tree, const Options& o) {
+  if (o.format == Format::kArchive) {
+    std::vector<uint8_t> a = ArchiveTree(tree);
+    return std::string(a.begin(), a.end());
+  }
+  TreePtr copy = CopyTree(tree);
+  return Render(copy.get(), o);
+}
+
 int Emit(const std::string& bytes, const Options& o) {
   std::string error;
   if (!WriteOutput(o.output, bytes, &error)) return Fail(error);
@@ -98,27 +109,11 @@ int main(int argc, char** argv) {
   m.StartDLL();
   m.SetCTEntryPoint(HostGetSMBIOSStruct, HostGetSMBIOSStructByHandle, HostGetSMBIOSVersion, HostQueryWMI,
                     HostService, HostService);
-  std::string bytes;
-  if (o.feature_flag_given) {
-    // The tree is ours; its virtual destructor frees it with the module's code.
-    CInfoItem* tree = m.GetCPUFeatureFlag(o.feature_flag, 0, nullptr);
-    TreePtr copy = CopyTree(tree);
-    bytes = o.format == Format::kArchive ? std::string() : Render(copy.get(), o);
-    if (o.format == Format::kArchive) {
-      std::vector<uint8_t> a = ArchiveTree(tree);
-      bytes.assign(a.begin(), a.end());
-    }
-    delete tree;
-  } else {
-    CInfoItem* root = m.GetCPUInfo();
-    if (o.format == Format::kArchive) {
-      std::vector<uint8_t> a = ArchiveTree(root);
-      bytes.assign(a.begin(), a.end());
-    } else {
-      TreePtr copy = CopyTree(root);
-      bytes = Render(copy.get(), o);
-    }
-  }
+  // A feature-flag tree is ours to free (through its virtual destructor,
+  // the module's code); the report stays the module's.
+  CInfoItem* tree = o.feature_flag_given ? m.GetCPUFeatureFlag(o.feature_flag, 0, nullptr) : m.GetCPUInfo();
+  std::string bytes = Output(tree, o);
+  if (o.feature_flag_given) delete tree;
   m.StopDLL();
   ReleaseServices();
   status = Emit(bytes, o);

@@ -33,17 +33,21 @@ double ReferenceMhz() {
   return mhz;
 }
 
-void BM_GetCPUClock(benchmark::State& state) {
+// Runs measure and reports its last result beside the reference.
+template <typename Measure>
+void MeasureAgainstReference(benchmark::State& state, Measure measure) {
   const double reference = ReferenceMhz();
-  int mhz = 0;
+  double mhz = 0;
   for (auto _ : state) {
-    mhz = GetCPUClock();
+    mhz = static_cast<double>(measure());
     benchmark::DoNotOptimize(mhz);
   }
   state.counters["clock_mhz"] = mhz;
   state.counters["reference_mhz"] = reference;
   state.counters["off_by_mhz"] = mhz - reference;
 }
+
+void BM_GetCPUClock(benchmark::State& state) { MeasureAgainstReference(state, GetCPUClock); }
 BENCHMARK(BM_GetCPUClock)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
@@ -51,17 +55,7 @@ BENCHMARK(BM_GetCPUClock)
     ->Repetitions(25);
 
 // One time-stamp measurement before rounding.
-void BM_MeasureClockTSC(benchmark::State& state) {
-  const double reference = ReferenceMhz();
-  DWORD mhz = 0;
-  for (auto _ : state) {
-    mhz = MeasureClockTSC();
-    benchmark::DoNotOptimize(mhz);
-  }
-  state.counters["clock_mhz"] = mhz;
-  state.counters["reference_mhz"] = reference;
-  state.counters["off_by_mhz"] = static_cast<double>(mhz) - reference;
-}
+void BM_MeasureClockTSC(benchmark::State& state) { MeasureAgainstReference(state, MeasureClockTSC); }
 BENCHMARK(BM_MeasureClockTSC)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(25);
 
 }  // namespace

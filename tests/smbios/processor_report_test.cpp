@@ -158,6 +158,21 @@ TEST_F(ProcessorReportTest, BuildsTheWholeSocketSubTreeInOrder) {
 }
 
 // Socket designation, processor ID, clocks and status, one field at a time.
+// The socket sub-tree without caches; a null clock text is the unknown label.
+Node ExpectedSocket(const char* socket_text, const char* cpuid, const char* clock, const char* external,
+                    const std::vector<std::string>& status_children) {
+  const std::string unknown = Label(IDS_UNKNOWN);
+  return Node{"CPU1", "", {
+      Leaf(ExpectedNameItem()),
+      Item(Label(IDS_SOCKET), socket_text),
+      Item("CPUID", cpuid),
+      Item(Label(IDS_CLOCK), clock != nullptr ? clock : unknown),
+      Item(Label(IDS_EXTERNAL_CLOCK), external != nullptr ? external : unknown),
+      Status(status_children),
+      ExpectedFeatureTree(),
+  }};
+}
+
 struct FieldCase {
   const char* what;
   uint8_t socket;
@@ -217,8 +232,6 @@ const FieldCase kFieldCases[] = {
 };
 
 TEST_F(ProcessorReportTest, ReportsEachField) {
-  const Node feature = ExpectedFeatureTree();
-  const std::string unknown = Label(IDS_UNKNOWN);
   for (const FieldCase& c : kFieldCases) {
     SCOPED_TRACE(c.what);
     FakeHost host;
@@ -233,15 +246,7 @@ TEST_F(ProcessorReportTest, ReportsEachField) {
     ScopedHost served(&host);
     std::unique_ptr<CInfoItem> socket(SMBIOSGetCPUInfo(0));
     ASSERT_NE(socket, nullptr);
-    Node expected{"CPU1", "", {
-        Leaf(ExpectedNameItem()),
-        Item(Label(IDS_SOCKET), c.socket_text),
-        Item("CPUID", c.cpuid),
-        Item(Label(IDS_CLOCK), c.clock != nullptr ? c.clock : unknown),
-        Item(Label(IDS_EXTERNAL_CLOCK), c.external_text != nullptr ? c.external_text : unknown),
-        Status(c.status_children),
-        feature,
-    }};
+    const Node expected = ExpectedSocket(c.socket_text, c.cpuid, c.clock, c.external_text, c.status_children);
     EXPECT_EQ(ToNode(socket.get()), expected);
   }
 }
@@ -328,8 +333,6 @@ const ShortCase kShortCases[] = {
 };
 
 TEST_F(ProcessorReportTest, ShortStructuresReadOnlyTheirOwnFields) {
-  const Node feature = ExpectedFeatureTree();
-  const std::string unknown = Label(IDS_UNKNOWN);
   for (const ShortCase& c : kShortCases) {
     SCOPED_TRACE(testing::Message() << "length " << int(c.length));
     FakeHost host;
@@ -344,15 +347,7 @@ TEST_F(ProcessorReportTest, ShortStructuresReadOnlyTheirOwnFields) {
     LogCapture log;
     std::unique_ptr<CInfoItem> socket(SMBIOSGetCPUInfo(0));
     ASSERT_NE(socket, nullptr);
-    Node expected{"CPU1", "", {
-        Leaf(ExpectedNameItem()),
-        Item(Label(IDS_SOCKET), c.socket_text),
-        Item("CPUID", c.cpuid),
-        Item(Label(IDS_CLOCK), c.clock != nullptr ? c.clock : unknown),
-        Item(Label(IDS_EXTERNAL_CLOCK), c.external_text != nullptr ? c.external_text : unknown),
-        Status(c.status_children),
-        feature,
-    }};
+    const Node expected = ExpectedSocket(c.socket_text, c.cpuid, c.clock, c.external_text, c.status_children);
     EXPECT_EQ(ToNode(socket.get()), expected);
     EXPECT_EQ(host.handles_asked, c.handles_asked);
     const std::vector<std::string> lines = log.ReportLines();

@@ -6,7 +6,7 @@
 #include "framework/archive.h"
 #include "framework/file.h"
 #include "infotree/info_item.h"
-#include "module/log_sink.h"
+#include "base/log_sink.h"
 
 namespace {
 

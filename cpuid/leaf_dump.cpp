@@ -4,7 +4,7 @@
 
 #include "cpuid/leaf_items.h"
 #include "infotree/info_item.h"
-#include "module/log_sink.h"
+#include "base/log_sink.h"
 
 namespace {
 // A processor or hypervisor may report an absurd maximum leaf; one dump

@@ -4,7 +4,7 @@
 
 #include "cpuid/primitives.h"
 #include "infotree/info_item.h"
-#include "module/log_sink.h"
+#include "base/log_sink.h"
 
 void AppendChild(CInfoItem* parent, std::unique_ptr<CInfoItem> child) {
   parent->m_children.AddTail(child.get());

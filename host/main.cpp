@@ -14,13 +14,13 @@
 #include "host/tree_io.h"
 #include "infotree/info_item.h"
 #include "platform/cpuid_dump.h"
+#include "platform/debug_output.h"
 #include "platform/reg_file.h"
+#include "res/version.h"
 
 using namespace qelv::host;
 
 namespace {
-
-constexpr const char* kHostVersion = "3.0.0.53";
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "qelvcheck: %s\n", message.c_str());
@@ -84,6 +84,9 @@ int ReadArchiveFile(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Only the module's trees are traced on the debugger channel; the host's
+  // own (copies, archive reads, WMI answers) are freed silently.
+  qelv::SetDebugOutputHook([](const char*) {});
   Options o;
   int status = ParseOptions(argc, argv, &o);
   if (status >= 0) return status;
@@ -95,7 +98,7 @@ int main(int argc, char** argv) {
   if (!module.Load(o.module.empty() ? DefaultModulePath() : o.module, &error)) return Fail(error);
   const ModuleEntryPoints& m = module.entry();
   if (o.version) {
-    std::printf("qelvcheck %s\nmodule %s\n", kHostVersion, m.GetExtDLLVersion());
+    std::printf("qelvcheck %s\nmodule %s\n", QELV_VERSION_TEXT, m.GetExtDLLVersion());
     return 0;
   }
 

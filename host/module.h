@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "module/host_services.h"
+#include "base/host_services.h"
 #include "platform/win_types.h"
 
 class CInfoItem;

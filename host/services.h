@@ -6,7 +6,7 @@
 
 #include "host/smbios_table.h"
 #include "host/tree_io.h"
-#include "module/host_services.h"
+#include "base/host_services.h"
 
 namespace qelv::host {
 

@@ -5,7 +5,7 @@
 
 #include "cpuid/leaf_items.h"
 #include "infotree/info_item.h"
-#include "module/log_sink.h"
+#include "base/log_sink.h"
 
 namespace {
 

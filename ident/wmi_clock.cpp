@@ -4,8 +4,8 @@
 
 #include "ident/clock.h"
 #include "infotree/info_item.h"
-#include "module/host_services.h"
-#include "module/log_sink.h"
+#include "base/host_services.h"
+#include "base/log_sink.h"
 
 namespace {
 

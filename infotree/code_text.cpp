@@ -1,6 +1,6 @@
 #include "infotree/code_text.h"
 
-#include "module/app.h"
+#include "base/app.h"
 #include "res/labels.h"
 
 CCodeTextTable::~CCodeTextTable() {

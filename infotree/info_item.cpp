@@ -1,6 +1,5 @@
 #include "infotree/info_item.h"
 
-#include "module/app.h"
 #include "platform/win_kernel.h"
 
 CInfoItem::CInfoItem() : m_dwAttribute(0) {}
@@ -65,42 +64,6 @@ CInfoItem* CInfoItem::AddChild(const CString& name, const CString& value) {
   return child;
 }
 
-namespace {
-CString Label(UINT id) {
-  CString s;
-  s.LoadString(id);
-  return s;
-}
-}  // namespace
-
-CInfoItem* CInfoItem::AddChild(UINT name_id, UINT value_id) { return AddChild(Label(name_id), Label(value_id)); }
-
-CInfoItem* CInfoItem::AddChild(UINT name_id, const CString& value) { return AddChild(Label(name_id), value); }
-
 CInfoItem* CInfoItem::AddChildOrDefault(const CString& name, const CString& value, const CString& default_value) {
   return AddChild(name, value.IsEmpty() ? default_value : value);
-}
-
-CInfoItem* CInfoItem::AddChildOrDefault(UINT name_id, UINT value_id, const CString& default_value) {
-  return AddChildOrDefault(Label(name_id), Label(value_id), default_value);
-}
-
-CInfoItem* CInfoItem::AddChildOrDefault(UINT name_id, const CString& value, const CString& default_value) {
-  return AddChildOrDefault(Label(name_id), value, default_value);
-}
-
-// A label the table lacks leaves the buffer as it was: empty, so the item
-// gets the empty text.
-BOOL CInfoItem::SetNameLabel(UINT id) {
-  char buffer[1024] = {0};
-  LoadLabel(buffer, sizeof(buffer), id);
-  m_strName = buffer;
-  return TRUE;
-}
-
-BOOL CInfoItem::SetValueLabel(UINT id) {
-  char buffer[1024] = {0};
-  LoadLabel(buffer, sizeof(buffer), id);
-  m_strValue = buffer;
-  return TRUE;
 }

@@ -2,11 +2,11 @@
 // supply processor structures, else from CPUID alone.
 #include <new>
 
-#include "cpuid/report.h"
+#include "cpureport/report.h"
 #include "infotree/info_item.h"
-#include "module/app.h"
+#include "base/app.h"
 #include "module/exports.h"
-#include "module/log_sink.h"
+#include "base/log_sink.h"
 #include "platform/win_kernel.h"
 #include "res/labels.h"
 #include "smbios/processor_report.h"

@@ -4,8 +4,9 @@
 
 #include "framework/cstring.h"
 #include "infotree/info_item.h"
-#include "module/log_sink.h"
+#include "base/log_sink.h"
 #include "platform/win_kernel.h"
+#include "res/version.h"
 
 CInfoItem* g_pRootItem = nullptr;
 char g_szVersion[256] = {0};
@@ -30,7 +31,14 @@ void StopDLL() {
 
 const char* GetExtDLLVersion() {
   CString text;
-  text.Format("%d.%d.%d.%d", 3, 0, 0, 53);
+  text.Format("%d.%d.%d.%d", QELV_VERSION_MAJOR, QELV_VERSION_MINOR, QELV_VERSION_PATCH, QELV_VERSION_TWEAK);
   lstrcpynA(g_szVersion, text, 255);
   return g_szVersion;
+}
+
+BOOL SetCTEntryPoint(CT_SMBIOS_STRUCT_PROC smbios_struct, CT_SMBIOS_HANDLE_PROC smbios_by_handle,
+                     CT_SMBIOS_VERSION_PROC smbios_version, CT_QUERY_WMI_PROC query_wmi, CT_SERVICE_PROC service5,
+                     CT_SERVICE_PROC service6) {
+  g_hostServices = {smbios_struct, smbios_by_handle, smbios_version, query_wmi, service5, service6};
+  return TRUE;
 }

@@ -1,9 +1,10 @@
-// The six entry points of the module, with C linkage.
+// The six entry points of the module, with C linkage. GetCPUFeatureFlag
+// lives with the feature flags, since the CPUID report calls it too.
 #pragma once
 
-#include "module/host_services.h"
-
-#define QELV_EXPORT extern "C" __attribute__((visibility("default")))
+#include "base/export.h"
+#include "base/host_services.h"
+#include "ident/feature_flags.h"
 
 class CInfoItem;
 
@@ -14,7 +15,6 @@ QELV_EXPORT BOOL SetCTEntryPoint(CT_SMBIOS_STRUCT_PROC smbios_struct, CT_SMBIOS_
                                  CT_SMBIOS_VERSION_PROC smbios_version, CT_QUERY_WMI_PROC query_wmi,
                                  CT_SERVICE_PROC service5, CT_SERVICE_PROC service6);
 QELV_EXPORT CInfoItem* GetCPUInfo();
-QELV_EXPORT CInfoItem* GetCPUFeatureFlag(DWORD features, int serial_number, CInfoItem* item);
 
 // Module-wide state.
 extern CInfoItem* g_pRootItem;

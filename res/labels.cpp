@@ -42,28 +42,4 @@ HINSTANCE ModuleResources() {
   return handle;
 }
 
-const VersionData kModuleVersion = {
-    {3, 0, 0, 53},
-    {3, 0, 0, 53},
-    0x3F,
-    0,
-    4,  // 32-bit Windows
-    2,  // dynamic-link library
-    0x0411,
-    0x04B0,
-    {{"Comments", ""},
-     {"CompanyName", "Halden Software"},
-     {"FileDescription", "QELVCPU DLL"},
-     {"FileVersion", "3, 0, 0, 53"},
-     {"InternalName", "QELVCPU"},
-     {"LegalCopyright", "Copyright (C) Halden Software"},
-     {"LegalTrademarks", ""},
-     {"OriginalFilename", "QELVCPU.DLL"},
-     {"PrivateBuild", "53"},
-     {"ProductName", "Qelvane"},
-     {"ProductVersion", "3, 0, 0, 53"},
-     {"SpecialBuild", ""},
-     {nullptr, nullptr}},
-};
-
 }  // namespace qelv

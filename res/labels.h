@@ -1,5 +1,4 @@
-// The module's label string table (Japanese, read as CP932) and its
-// version data.
+// The module's label string table (Japanese, read as CP932).
 #pragma once
 
 #include <cstddef>
@@ -11,20 +10,6 @@ namespace qelv {
 // Registers the table with the platform once; returns the instance handle
 // the framework loads labels through.
 HINSTANCE ModuleResources();
-
-struct VersionData {
-  WORD file_version[4];
-  WORD product_version[4];
-  DWORD file_flags_mask;
-  DWORD file_flags;
-  DWORD file_os;
-  DWORD file_type;
-  WORD language;
-  WORD code_page;
-  const char* strings[13][2];  // (key, value) pairs; a null key ends them
-};
-
-extern const VersionData kModuleVersion;
 
 }  // namespace qelv
 

@@ -4,9 +4,9 @@
 
 #include "framework/cstring.h"
 #include "infotree/info_item.h"
-#include "module/app.h"
-#include "module/host_services.h"
-#include "module/log_sink.h"
+#include "base/app.h"
+#include "base/host_services.h"
+#include "base/log_sink.h"
 #include "res/labels.h"
 
 namespace {

@@ -3,13 +3,13 @@
 // CPUID report of the processor this code runs on.
 #include "smbios/processor_report.h"
 
-#include "cpuid/report.h"
+#include "cpureport/report.h"
 #include "framework/cstring.h"
 #include "ident/naming.h"
 #include "infotree/info_item.h"
-#include "module/app.h"
-#include "module/host_services.h"
-#include "module/log_sink.h"
+#include "base/app.h"
+#include "base/host_services.h"
+#include "base/log_sink.h"
 #include "res/labels.h"
 #include "smbios/cache_report.h"
 

@@ -1,6 +1,6 @@
 // The CPUID report: real processors from their dumps, and fake ones for
 // the cases the dumps do not reach.
-#include "cpuid/report.h"
+#include "cpureport/report.h"
 
 #include <gtest/gtest.h>
 

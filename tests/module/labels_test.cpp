@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "module/app.h"
+#include "base/app.h"
 #include "module/exports.h"
 #include "platform/codepage.h"
 #include "res/labels.h"

@@ -11,7 +11,7 @@
 
 #include "infotree/info_item.h"
 #include "module/exports.h"
-#include "module/log_sink.h"
+#include "base/log_sink.h"
 #include "platform/debug_output.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "cpuid/report.h"
+#include "cpureport/report.h"
 #include "ident/naming.h"
 #include "infotree/info_item.h"
 #include "res/labels.h"

@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "cpuid/report.h"
+#include "cpureport/report.h"
 #include "ident/naming.h"
 #include "infotree/info_item.h"
-#include "module/app.h"
+#include "base/app.h"
 #include "module/exports.h"
 #include "platform/codepage.h"
 

@@ -1,4 +1,4 @@
-#include "module/app.h"
+#include "base/app.h"
 
 #include "framework/cstring.h"
 #include "platform/win_kernel.h"
@@ -20,4 +20,10 @@ BOOL LoadLabel(char* buffer, int size, UINT id) {
   if (!text.LoadString(id) || text.IsEmpty()) return FALSE;
   lstrcpynA(buffer, text, size);
   return TRUE;
+}
+
+CString LoadLabelString(UINT id) {
+  CString text;
+  text.LoadString(id);
+  return text;
 }

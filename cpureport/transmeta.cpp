@@ -1,4 +1,4 @@
-#include "cpuid/transmeta.h"
+#include "cpureport/transmeta.h"
 
 #include <memory>
 #include <utility>
@@ -6,7 +6,7 @@
 #include "cpuid/leaf_dump.h"
 #include "cpuid/leaf_items.h"
 #include "infotree/info_item.h"
-#include "module/log_sink.h"
+#include "base/log_sink.h"
 
 namespace {
 

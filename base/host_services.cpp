@@ -1,15 +1,6 @@
-#include "module/host_services.h"
-
-#include "module/exports.h"
+#include "base/host_services.h"
 
 HostServiceTable g_hostServices = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-
-BOOL SetCTEntryPoint(CT_SMBIOS_STRUCT_PROC smbios_struct, CT_SMBIOS_HANDLE_PROC smbios_by_handle,
-                     CT_SMBIOS_VERSION_PROC smbios_version, CT_QUERY_WMI_PROC query_wmi, CT_SERVICE_PROC service5,
-                     CT_SERVICE_PROC service6) {
-  g_hostServices = {smbios_struct, smbios_by_handle, smbios_version, query_wmi, service5, service6};
-  return TRUE;
-}
 
 const BYTE* CT_GetSMBIOSStruct(BYTE type, int instance) {
   if (g_hostServices.smbios_struct == nullptr) return nullptr;

@@ -1,4 +1,4 @@
-#include "cpuid/amd_cyrix.h"
+#include "cpureport/amd_cyrix.h"
 
 #include <cstring>
 #include <memory>
@@ -7,7 +7,7 @@
 #include "cpuid/leaf_dump.h"
 #include "cpuid/leaf_items.h"
 #include "infotree/info_item.h"
-#include "module/log_sink.h"
+#include "base/log_sink.h"
 
 namespace {
 

@@ -1,21 +1,21 @@
-#include "cpuid/report.h"
+#include "cpureport/report.h"
 
 #include <cstring>
 #include <memory>
 #include <utility>
 
-#include "cpuid/amd_cyrix.h"
+#include "cpureport/amd_cyrix.h"
 #include "cpuid/leaf_dump.h"
 #include "cpuid/leaf_items.h"
 #include "cpuid/primitives.h"
-#include "cpuid/transmeta.h"
+#include "cpureport/transmeta.h"
 #include "ident/clock.h"
 #include "ident/naming.h"
 #include "ident/wmi_clock.h"
 #include "infotree/info_item.h"
-#include "module/app.h"
-#include "module/exports.h"
-#include "module/log_sink.h"
+#include "base/app.h"
+#include "ident/feature_flags.h"
+#include "base/log_sink.h"
 #include "platform/win_kernel.h"
 #include "res/labels.h"
 

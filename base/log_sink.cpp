@@ -1,4 +1,4 @@
-#include "module/log_sink.h"
+#include "base/log_sink.h"
 
 #include <cstdarg>
 

@@ -279,3 +279,54 @@ TEST(Qelvcheck, SmbiosFilesGoodAndBroken) {
 }
 
 }  // namespace
+
+namespace {
+
+size_t CountItems(const nlohmann::json& item) {
+  size_t n = 1;
+  for (const auto& child : item["children"]) n += CountItems(child);
+  return n;
+}
+
+// Runs qelvcheck with the debugger channel going to a file; the trace.
+std::string TraceOf(const std::string& args, Result* r) {
+  TempDir tmp;
+  std::string trace = tmp.File("trace");
+  setenv("QELV_DEBUG_OUTPUT", trace.c_str(), 1);
+  *r = Qelvcheck(args);
+  unsetenv("QELV_DEBUG_OUTPUT");
+  return Slurp(trace);
+}
+
+}  // namespace
+
+// Freeing a module tree traces each item below its root once; the host's
+// own trees (its copies, archives it reads, its WMI answers) trace nothing.
+TEST(Qelvcheck, DebuggerTraceHasOneMarkPerModuleItem) {
+  const std::string smbios = " --wmi auto --cpuid-dump " + kKatmai + " --smbios " + kData + "/smbios/kvm-QEMU.0.dmidump";
+  const std::string reports[] = {kSimulated, smbios, " --feature-flag 0x0383F9FF"};
+  for (const std::string& report : reports) {
+    Result json = Qelvcheck(report + " --format json");
+    ASSERT_EQ(json.status, 0) << report << ": " << json.err;
+    size_t below_root = CountItems(nlohmann::json::parse(json.out)) - 1;
+    ASSERT_GT(below_root, 10u) << report;
+    for (const char* format : {"text", "json", "archive"}) {
+      Result r;
+      std::string trace = TraceOf(report + " --format " + format, &r);
+      ASSERT_EQ(r.status, 0) << report << " " << format << ": " << r.err;
+      EXPECT_EQ(static_cast<size_t>(std::count(trace.begin(), trace.end(), '>')), below_root)
+          << report << " --format " << format;
+      EXPECT_EQ(std::count(trace.begin(), trace.end(), '>'), std::count(trace.begin(), trace.end(), '<'));
+    }
+  }
+
+  TempDir tmp;
+  std::string archive = tmp.File("report.arc", Qelvcheck(kSimulated + " --format archive").out);
+  for (const char* format : {"text", "json"}) {
+    Result r;
+    std::string trace = TraceOf(std::string("--read-archive ") + archive + " --format " + format, &r);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(r.out.empty());
+    EXPECT_EQ(trace, "") << "--read-archive --format " << format;
+  }
+}

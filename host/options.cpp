@@ -6,18 +6,49 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <utility>
+#include <vector>
 
 namespace qelv::host {
 namespace {
 
-// A whole number in decimal or with 0x, within 32 bits.
+// A whole number within 32 bits: decimal digits, or 0x and hexadecimal
+// digits. No sign, no blanks, and no octal: "010" is ten.
 bool ParseWord(const std::string& text, uint32_t* out) {
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  unsigned long long v = std::strtoull(text.c_str(), &end, 0);
-  if (errno != 0 || end == text.c_str() || *end != '\0' || v > 0xFFFFFFFFull || text[0] == '-') return false;
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const size_t start = hex ? 2 : 0;
+  if (text.size() == start) return false;
+  uint64_t v = 0;
+  for (size_t i = start; i < text.size(); ++i) {
+    const char c = text[i];
+    int digit = -1;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (hex && c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else if (hex && c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    }
+    if (digit < 0) return false;
+    v = v * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
+    if (v > 0xFFFFFFFFull) return false;
+  }
   *out = static_cast<uint32_t>(v);
+  return true;
+}
+
+// Options that name a file take no empty value: "--output ''" is a mistake,
+// not "no output given".
+bool RefuseEmpty(const CLI::App& app, const std::vector<std::pair<const char*, std::vector<std::string>>>& given) {
+  for (const auto& [name, values] : given) {
+    if (app.count(name) == 0) continue;
+    for (const std::string& v : values) {
+      if (v.empty()) {
+        std::fprintf(stderr, "qelvcheck: %s: expected a file name, got an empty value\n", name);
+        return false;
+      }
+    }
+  }
   return true;
 }
 
@@ -27,10 +58,10 @@ int ParseOptions(int argc, char** argv, Options* o) {
   CLI::App app{"qelvcheck: the processor report of the QELVCPU module"};
   app.name("qelvcheck");
   app.set_help_flag("-h,--help", "print this help and exit");
-  std::string format = "text", encoding = "utf-8", wmi = "auto", feature;
+  std::string format = "text", encoding = "utf-8", wmi = "auto", feature, width;
   app.add_option("--format", format, "text, json or archive")->check(CLI::IsMember({"text", "json", "archive"}));
   app.add_option("--output", o->output, "write the report to FILE (atomically)");
-  app.add_option("--width", o->width, "text width (default: the terminal's, else 80)")->check(CLI::Range(1, 100000));
+  app.add_option("--width", width, "text width (default: the terminal's, else 80)");
   app.add_option("--encoding", encoding, "text encoding: utf-8 or cp932")->check(CLI::IsMember({"utf-8", "cp932"}));
   app.add_option("--cpuid-dump", o->cpuid_dump, "simulate the processor of a CPUID dump FILE");
   app.add_option("--smbios", o->smbios, "auto, none, a dmidecode --dump-bin FILE or a DIR with smbios_entry_point and DMI");
@@ -53,6 +84,23 @@ int ParseOptions(int argc, char** argv, Options* o) {
   o->format = format == "json" ? Format::kJson : format == "archive" ? Format::kArchive : Format::kText;
   o->encoding = encoding == "cp932" ? Encoding::kCp932 : Encoding::kUtf8;
   o->log_given = app.count("--log") > 0;
+  if (!RefuseEmpty(app, {{"--output", {o->output}},
+                         {"--cpuid-dump", {o->cpuid_dump}},
+                         {"--smbios", {o->smbios}},
+                         {"--registry", o->registry},
+                         {"--log", {o->log}},
+                         {"--module", {o->module}},
+                         {"--read-archive", {o->read_archive}}})) {
+    return 2;
+  }
+  if (app.count("--width") > 0) {
+    uint32_t n = 0;
+    if (!ParseWord(width, &n) || n < 1 || n > 100000) {
+      std::fprintf(stderr, "qelvcheck: --width: expected a number from 1 to 100000, got '%s'\n", width.c_str());
+      return 2;
+    }
+    o->width = static_cast<int>(n);
+  }
   if (wmi == "auto") {
     o->wmi.mode = WmiMode::kAuto;
   } else if (wmi == "none") {

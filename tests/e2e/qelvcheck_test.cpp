@@ -330,3 +330,37 @@ TEST(Qelvcheck, DebuggerTraceHasOneMarkPerModuleItem) {
     EXPECT_EQ(trace, "") << "--read-archive --format " << format;
   }
 }
+
+// Numbers are decimal or 0x hexadecimal only, whole and unsigned; options
+// that name a file refuse an empty value.
+TEST(Qelvcheck, NumbersAreDecimalOrHexAndFilesAreNamed) {
+  struct Word {
+    std::string given, first_child;
+  } words[] = {{"010", "0x0000000A"}, {"0x10", "0x00000010"}, {"0XfF", "0x000000FF"}, {"4294967295", "0xFFFFFFFF"}};
+  for (const Word& w : words) {
+    Result r = Qelvcheck("--feature-flag " + w.given + " --format json --smbios none");
+    ASSERT_EQ(r.status, 0) << w.given << ": " << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["children"][0]["name"], w.first_child) << w.given;
+  }
+  Result wmi = Qelvcheck("--wmi 010 --format json --cpuid-dump " + kKatmai + " --smbios none");
+  ASSERT_EQ(wmi.status, 0) << wmi.err;
+
+  struct Refused {
+    std::string args, mentions;
+  } refused[] = {
+      {"--feature-flag ' 16'", "--feature-flag"}, {"--feature-flag +16", "--feature-flag"},
+      {"--feature-flag 0x", "--feature-flag"},    {"--feature-flag 0x1_0", "--feature-flag"},
+      {"--wmi ' 450'", "--wmi"},                  {"--wmi +450", "--wmi"},
+      {"--width ' 80'", "--width"},               {"--width +80", "--width"},
+      {"--width 100001", "--width"},              {"--output ''", "--output"},
+      {"--cpuid-dump ''", "--cpuid-dump"},        {"--registry ''", "--registry"},
+      {"--log ''", "--log"},                      {"--module ''", "--module"},
+      {"--read-archive ''", "--read-archive"},    {"--smbios ''", "--smbios"},
+  };
+  for (const Refused& c : refused) {
+    Result r = Qelvcheck(c.args);
+    EXPECT_EQ(r.status, 2) << c.args << ": " << r.err;
+    EXPECT_TRUE(OneErrorLine(r)) << c.args << ": [" << r.err << "]";
+    EXPECT_NE(r.err.find(c.mentions), std::string::npos) << c.args << ": " << r.err;
+  }
+}

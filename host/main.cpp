@@ -115,6 +115,13 @@ int main(int argc, char** argv) {
   // A feature-flag tree is ours to free (through its virtual destructor,
   // the module's code); the report stays the module's.
   CInfoItem* tree = o.feature_flag_given ? m.GetCPUFeatureFlag(o.feature_flag, 0, nullptr) : m.GetCPUInfo();
+  if (tree == nullptr) {
+    m.StopDLL();
+    ReleaseServices();
+    CloseLog();
+    return Fail(std::string("the module answered no tree (") +
+                (o.feature_flag_given ? "GetCPUFeatureFlag" : "GetCPUInfo") + " returned null)");
+  }
   std::string bytes = Output(tree, o);
   if (o.feature_flag_given) delete tree;
   m.StopDLL();

@@ -364,3 +364,13 @@ TEST(Qelvcheck, NumbersAreDecimalOrHexAndFilesAreNamed) {
     EXPECT_NE(r.err.find(c.mentions), std::string::npos) << c.args << ": " << r.err;
   }
 }
+
+TEST(Qelvcheck, NullTreeFromTheModuleStopsTheRun) {
+  for (const std::string& request : {std::string(""), std::string(" --feature-flag 0x10")}) {
+    Result r = Qelvcheck(std::string("--module ") + QELV_NULL_MODULE + " --smbios none --wmi none" + request);
+    EXPECT_EQ(r.status, 1) << request << ": " << r.err;
+    EXPECT_TRUE(OneErrorLine(r)) << r.err;
+    EXPECT_NE(r.err.find("returned null"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty());
+  }
+}

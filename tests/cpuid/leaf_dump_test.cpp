@@ -10,25 +10,16 @@
 #include "infotree/info_item.h"
 #include "platform/processor.h"
 #include "support/log_capture.h"
+#include "support/tree_shape.h"
 
 namespace {
 
 using qelv::CpuidRegs;
 using qelv::CpuidTable;
 using qelv::ScopedProcessor;
+using qelv_test::Children;
+using qelv_test::NamesOf;
 using qelv_test::ScopedLogCapture;
-
-std::vector<CInfoItem*> Children(const CInfoItem* item) {
-  std::vector<CInfoItem*> out;
-  for (POSITION pos = item->m_children.GetHeadPosition(); pos != nullptr;) out.push_back(item->m_children.GetNext(pos));
-  return out;
-}
-
-std::vector<std::string> ChildNames(const CInfoItem* item) {
-  std::vector<std::string> out;
-  for (CInfoItem* c : Children(item)) out.emplace_back(c->m_strName.c_str());
-  return out;
-}
 
 // Every leaf answers its own number in EAX and fixed marks in the others,
 // so a group shows which leaf each child came from.
@@ -61,12 +52,12 @@ TEST(LeafDump, OneChildPerLeafInAscendingOrder) {
     std::unique_ptr<CInfoItem> group(BuildLeafDump("Group", c.first, c.last, LeafDumpLog::kExtended));
     EXPECT_STREQ(group->m_strName, "Group");
     EXPECT_STREQ(group->m_strValue, "");
-    EXPECT_EQ(ChildNames(group.get()), c.leaves);
+    EXPECT_EQ(NamesOf(group.get()), c.leaves);
     uint32_t leaf = c.first;
     for (CInfoItem* child : Children(group.get())) {
       EXPECT_STREQ(child->m_strValue, "");
       EXPECT_EQ(child->m_dwAttribute, 0u);
-      ASSERT_EQ(ChildNames(child), (std::vector<std::string>{"EAX", "EBX", "ECX", "EDX"}));
+      ASSERT_EQ(NamesOf(child), (std::vector<std::string>{"EAX", "EBX", "ECX", "EDX"}));
       const std::vector<CInfoItem*> regs = Children(child);
       uint32_t i = leaf - c.first;
       CString want[4];

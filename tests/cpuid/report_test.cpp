@@ -7,67 +7,37 @@
 #include <algorithm>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "infotree/info_item.h"
-#include "platform/codepage.h"
 #include "platform/cpuid_dump.h"
 #include "platform/processor.h"
 #include "platform/registry.h"
 #include "support/dumps.h"
 #include "support/fake_wmi.h"
 #include "support/log_capture.h"
+#include "support/tree_shape.h"
 
 namespace {
 
 using qelv::CpuidRegs;
 using qelv::CpuidTable;
 using qelv::ScopedProcessor;
+using qelv_test::Child;
+using qelv_test::ChildAt;
+using qelv_test::Children;
 using qelv_test::LoadDump;
 using qelv_test::ScopedLogCapture;
 using qelv_test::ScopedWmiService;
+using qelv_test::Shape;
+using qelv_test::Utf8;
+using qelv_test::Utf8NamesOf;
+using qelv_test::Utf8ShapeOf;
 using qelv_test::VendorLeaf;
 
-using Shape = std::vector<std::pair<std::string, std::string>>;
 using Lines = std::vector<std::string>;
 
-std::string Utf8(const CString& s) { return qelv::Cp932ToUtf8(s.c_str()); }
-
-std::vector<CInfoItem*> Children(const CInfoItem* item) {
-  std::vector<CInfoItem*> out;
-  for (POSITION pos = item->m_children.GetHeadPosition(); pos != nullptr;) out.push_back(item->m_children.GetNext(pos));
-  return out;
-}
-
-// Names (as UTF-8) and values of the direct children, in order.
-Shape ShapeOf(const CInfoItem* item) {
-  Shape out;
-  for (CInfoItem* c : Children(item)) out.emplace_back(Utf8(c->m_strName), Utf8(c->m_strValue));
-  return out;
-}
-
-Lines NamesOf(const CInfoItem* item) {
-  Lines out;
-  for (CInfoItem* c : Children(item)) out.push_back(Utf8(c->m_strName));
-  return out;
-}
-
-CInfoItem* ChildAt(const CInfoItem* item, size_t i) {
-  std::vector<CInfoItem*> c = Children(item);
-  return i < c.size() ? c[i] : nullptr;
-}
-
-// The last child of that name (the Transmeta dump shares its name with the
-// standard one).
-CInfoItem* Child(const CInfoItem* item, const char* name) {
-  CInfoItem* found = nullptr;
-  for (CInfoItem* c : Children(item))
-    if (c->m_strName == name) found = c;
-  return found;
-}
-
-Lines LeafNames(const CInfoItem* dump) { return NamesOf(dump); }
+Lines LeafNames(const CInfoItem* dump) { return Utf8NamesOf(dump); }
 
 // Every item of the report keeps the attribute word 0.
 void ExpectAttributesZero(const CInfoItem* item) {
@@ -90,7 +60,7 @@ TEST(CpuidReport, PentiumProFeatureSubTree) {
   auto root = Report(0);
   EXPECT_STREQ(root->m_strName, "CPU Feature");
   EXPECT_STREQ(root->m_strValue, "");
-  EXPECT_EQ(ShapeOf(root.get()), (Shape{{"CPU Feature Flag", ""}, {"CPUID Functions", ""}}));
+  EXPECT_EQ(Utf8ShapeOf(root.get()), (Shape{{"CPU Feature Flag", ""}, {"CPUID Functions", ""}}));
 
   CInfoItem* flags = ChildAt(root.get(), 0);
   EXPECT_EQ(flags->GetChildCount(), 30);
@@ -98,7 +68,7 @@ TEST(CpuidReport, PentiumProFeatureSubTree) {
 
   CInfoItem* dump = ChildAt(root.get(), 1);
   ASSERT_EQ(LeafNames(dump), (Lines{"CPUID Function 0x00000002"}));
-  EXPECT_EQ(ShapeOf(ChildAt(dump, 0)),
+  EXPECT_EQ(Utf8ShapeOf(ChildAt(dump, 0)),
             (Shape{{"EAX", "0x03020101"}, {"EBX", "0x00000000"}, {"ECX", "0x00000000"}, {"EDX", "0x06040A42"}}));
   ExpectAttributesZero(root.get());
 }
@@ -110,7 +80,7 @@ TEST(CpuidReport, PentiumProFullReportAndItsLog) {
 
   EXPECT_STREQ(root->m_strName, "Intel(R) x86 Based CPU");
   EXPECT_STREQ(root->m_strValue, "");
-  EXPECT_EQ(ShapeOf(root.get()), (Shape{
+  EXPECT_EQ(Utf8ShapeOf(root.get()), (Shape{
                                      {"CPU数", "2"},
                                      {"CPU名", "Intel(R) Pentium(R) Pro 166/180/200 (Step 7/9) 256KB L2 Cache"},
                                      {"CPUクロック", "200 MHz"},
@@ -147,7 +117,7 @@ TEST(CpuidReport, PentiumThreeWithSerialNumber) {
   ScopedProcessor cpu(LoadDump("GenuineIntel0000673_P3_Katmai_CPUID.txt"));
   auto root = Report(1);
   EXPECT_STREQ(root->m_strName, "Intel(R) x86 Based CPU");
-  EXPECT_EQ(ShapeOf(root.get()), (Shape{
+  EXPECT_EQ(Utf8ShapeOf(root.get()), (Shape{
                                      {"CPU数", "1"},
                                      // The detail's own leading blank follows the joining one.
                                      {"CPU名", "Intel(R) Pentium(R) III or Pentium(R) III Xeon(TM)  512KB L2 Cache"},
@@ -163,7 +133,7 @@ TEST(CpuidReport, PentiumThreeWithSerialNumber) {
   EXPECT_STREQ(serial->m_strValue, "00000673-0000D043-8EF18AEE");
   CInfoItem* dump = Child(root.get(), "CPUID Functions");
   EXPECT_EQ(LeafNames(dump), (Lines{"CPUID Function 0x00000002", "CPUID Function 0x00000003"}));
-  EXPECT_EQ(ShapeOf(ChildAt(dump, 1)),
+  EXPECT_EQ(Utf8ShapeOf(ChildAt(dump, 1)),
             (Shape{{"EAX", "0x00000000"}, {"EBX", "0x00000000"}, {"ECX", "0x8EF18AEE"}, {"EDX", "0x0000D043"}}));
 }
 
@@ -184,7 +154,7 @@ TEST(CpuidReport, WithoutCpuidOnlyTheSummary) {
     ScopedLogCapture log;
     auto root = Report(1);
     EXPECT_STREQ(root->m_strName, "Intel(R) x86 Based CPU");
-    EXPECT_EQ(ShapeOf(root.get()), (Shape{{"CPU数", "1"}, {"CPU名", c.name}, {"CPUID", "命令未サポート"}}));
+    EXPECT_EQ(Utf8ShapeOf(root.get()), (Shape{{"CPU数", "1"}, {"CPU名", c.name}, {"CPUID", "命令未サポート"}}));
     // No clock is measured and no leaf is dumped; the Transmeta test
     // reads nothing.
     EXPECT_EQ(LinesFrom(log.lines(), "  GET MAX CPUID COMMAND"),
@@ -203,7 +173,7 @@ TEST(CpuidReport, MaximumLeafOneHasNoLeafDump) {
   t.leaves[1] = CpuidRegs{0x543, 0, 0, 0x008001BF};
   ScopedProcessor cpu(t);
   auto root = Report(0);
-  EXPECT_EQ(NamesOf(root.get()), (Lines{"CPU Feature Flag"}));
+  EXPECT_EQ(Utf8NamesOf(root.get()), (Lines{"CPU Feature Flag"}));
 }
 
 TEST(CpuidReport, HugeMaximumLeafIsCut) {
@@ -247,7 +217,7 @@ TEST(CpuidReport, K6TwoWithoutExtendedDump) {
   ScopedProcessor cpu(LoadDump("AuthenticAMD0000580_K6_Chomper_CPUID.txt"));
   auto root = Report(1);
   EXPECT_STREQ(root->m_strName, "Advanced Micro Devices x86 Based CPU");
-  EXPECT_EQ(ShapeOf(root.get()), (Shape{
+  EXPECT_EQ(Utf8ShapeOf(root.get()), (Shape{
                                      {"CPU数", "1"},
                                      {"CPU名", "Advanced Micro Devices AMD-K6(TM)-2 (Model8)"},
                                      {"CPUクロック", "333 MHz"},
@@ -256,10 +226,10 @@ TEST(CpuidReport, K6TwoWithoutExtendedDump) {
                                      {"AMD CPUID Functions", ""},
                                  }));
   CInfoItem* amd = Child(root.get(), "AMD CPUID Functions");
-  EXPECT_EQ(ShapeOf(amd), (Shape{{"Extended Feature Flags", ""},
+  EXPECT_EQ(Utf8ShapeOf(amd), (Shape{{"Extended Feature Flags", ""},
                                  {"Processor Name String", "AMD-K6(tm) 3D processor"},
                                  {"L1 Cache Information", ""}}));
-  EXPECT_EQ(ShapeOf(ChildAt(amd, 0)), (Shape{
+  EXPECT_EQ(Utf8ShapeOf(ChildAt(amd, 0)), (Shape{
                                           {"0x808009BF", ""},
                                           {"K86 Family of Processors' Model Specific Register", "Yes"},
                                           {"SYSCALL and SYSRET Instructions", "Yes"},
@@ -269,7 +239,7 @@ TEST(CpuidReport, K6TwoWithoutExtendedDump) {
                                           {"AMD Multimedia Instruction Extensions", "No"},
                                           {"AMD 3DNow!(TM) Instruction Extensions", "No"},
                                       }));
-  EXPECT_EQ(ShapeOf(ChildAt(amd, 2)), (Shape{{"L1 Instruction Cache Information", "0x20020220"},
+  EXPECT_EQ(Utf8ShapeOf(ChildAt(amd, 2)), (Shape{{"L1 Instruction Cache Information", "0x20020220"},
                                              {"L1 Data Cache Information", "0x20020220"},
                                              {"TLB Information", "0x02800140"}}));
   ExpectAttributesZero(root.get());
@@ -279,7 +249,7 @@ TEST(CpuidReport, AthlonWithExtendedDumpBeforeTheVendorGroup) {
   ScopedProcessor cpu(LoadDump("AuthenticAMD0000662_K7_Palomino_CPUID.txt"));
   auto root = Report(1);
   const std::string brand = "Athlon XP (Palomin\x7F?00+";
-  EXPECT_EQ(ShapeOf(root.get()), (Shape{
+  EXPECT_EQ(Utf8ShapeOf(root.get()), (Shape{
                                      {"CPU数", "1"},
                                      // An empty detail still gets its joining blank.
                                      {"CPU名", "Advanced Micro Devices " + brand + " "},
@@ -292,12 +262,12 @@ TEST(CpuidReport, AthlonWithExtendedDumpBeforeTheVendorGroup) {
   EXPECT_EQ(LeafNames(Child(root.get(), "Extended CPUID Functions")),
             (Lines{"CPUID Function 0x80000006", "CPUID Function 0x80000007", "CPUID Function 0x80000008"}));
   CInfoItem* amd = Child(root.get(), "AMD CPUID Functions");
-  EXPECT_EQ(ShapeOf(amd), (Shape{{"Extended Feature Flags", ""},
+  EXPECT_EQ(Utf8ShapeOf(amd), (Shape{{"Extended Feature Flags", ""},
                                  {"Processor Name String", brand},
                                  {"L1 Cache Information", ""},
                                  {"L2 Cache Information", "0x01008140"},
                                  {"EPM Flags", ""}}));
-  EXPECT_EQ(ShapeOf(ChildAt(amd, 0)), (Shape{
+  EXPECT_EQ(Utf8ShapeOf(ChildAt(amd, 0)), (Shape{
                                           {"0xC1C3F9FF", ""},
                                           {"K86 Family of Processors' Model Specific Register", "Yes"},
                                           {"SYSCALL and SYSRET Instructions", "Yes"},
@@ -307,10 +277,10 @@ TEST(CpuidReport, AthlonWithExtendedDumpBeforeTheVendorGroup) {
                                           {"AMD Multimedia Instruction Extensions", "Yes"},
                                           {"AMD 3DNow!(TM) Instruction Extensions", "Yes"},
                                       }));
-  EXPECT_EQ(ShapeOf(ChildAt(amd, 2)), (Shape{{"L1 Instruction Cache Information", "0x40020140"},
+  EXPECT_EQ(Utf8ShapeOf(ChildAt(amd, 2)), (Shape{{"L1 Instruction Cache Information", "0x40020140"},
                                              {"L1 Data Cache Information", "0x40020140"},
                                              {"TLB Information", "0xFF20FF10"}}));
-  EXPECT_EQ(ShapeOf(ChildAt(amd, 4)), (Shape{{"Bus Divisor Control", "No"}, {"Voltage ID Control", "No"}}));
+  EXPECT_EQ(Utf8ShapeOf(ChildAt(amd, 4)), (Shape{{"Bus Divisor Control", "No"}, {"Voltage ID Control", "No"}}));
 }
 
 TEST(CpuidReport, AthlonSectionLog) {
@@ -366,7 +336,7 @@ CpuidTable FakeAmd(uint32_t maxExtended) {
 TEST(CpuidReport, AmdWithoutExtendedLeavesGetsAnEmptyGroup) {
   ScopedProcessor cpu(FakeAmd(0x80000000));
   auto root = Report(0);
-  EXPECT_EQ(ShapeOf(root.get()), (Shape{{"CPU Feature Flag", ""}, {"AMD CPUID Functions", ""}}));
+  EXPECT_EQ(Utf8ShapeOf(root.get()), (Shape{{"CPU Feature Flag", ""}, {"AMD CPUID Functions", ""}}));
   EXPECT_EQ(Child(root.get(), "AMD CPUID Functions")->GetChildCount(), 0);
 }
 
@@ -376,8 +346,8 @@ TEST(CpuidReport, AmdRawWordStandsInTheName) {
   ScopedProcessor cpu(t);
   auto root = Report(0);
   CInfoItem* amd = Child(root.get(), "AMD CPUID Functions");
-  ASSERT_EQ(NamesOf(amd), (Lines{"Extended Feature Flags"}));
-  EXPECT_EQ(ShapeOf(ChildAt(amd, 0)), (Shape{
+  ASSERT_EQ(Utf8NamesOf(amd), (Lines{"Extended Feature Flags"}));
+  EXPECT_EQ(Utf8ShapeOf(ChildAt(amd, 0)), (Shape{
                                           {"0x80000000", ""},
                                           {"K86 Family of Processors' Model Specific Register", "No"},
                                           {"SYSCALL and SYSRET Instructions", "No"},
@@ -408,7 +378,7 @@ TEST(CpuidReport, CyrixMiiGetsAnEmptyGroup) {
   ScopedProcessor cpu(LoadDump("CyrixInstead0000601_MII_CPUID.txt"));
   auto root = Report(1);
   EXPECT_STREQ(root->m_strName, "Cyrix x86 Based CPU");
-  EXPECT_EQ(ShapeOf(root.get()), (Shape{
+  EXPECT_EQ(Utf8ShapeOf(root.get()), (Shape{
                                      {"CPU数", "1"},
                                      {"CPU名", "Cyrix 6x86MX/MII "},
                                      {"CPUクロック", "300 MHz"},
@@ -422,12 +392,12 @@ TEST(CpuidReport, CyrixMiiGetsAnEmptyGroup) {
 TEST(CpuidReport, CyrixMediaGxmThroughLeaf80000005) {
   ScopedProcessor cpu(LoadDump("CyrixInstead0000540_MediaGXm_CPUID.txt"));
   auto root = Report(0);
-  EXPECT_EQ(NamesOf(root.get()), (Lines{"CPU Feature Flag", "CPUID Functions", "Cyrix CPUID Functions"}));
+  EXPECT_EQ(Utf8NamesOf(root.get()), (Lines{"CPU Feature Flag", "CPUID Functions", "Cyrix CPUID Functions"}));
   CInfoItem* cyrix = Child(root.get(), "Cyrix CPUID Functions");
-  EXPECT_EQ(ShapeOf(cyrix), (Shape{{"Extended Feature Flags", ""},
+  EXPECT_EQ(Utf8ShapeOf(cyrix), (Shape{{"Extended Feature Flags", ""},
                                    {"Processor Name String", "Cyrix MediaGXtm MMXtm Enhanced"},
                                    {"L1 Cache Information", ""}}));
-  EXPECT_EQ(ShapeOf(ChildAt(cyrix, 0)), (Shape{
+  EXPECT_EQ(Utf8ShapeOf(ChildAt(cyrix, 0)), (Shape{
                                             {"0x01818131", ""},
                                             {"Cyrix Model Specific Register", "Yes"},
                                             {"SYSCALL and SYSRET Instructions", "No"},
@@ -435,7 +405,7 @@ TEST(CpuidReport, CyrixMediaGxmThroughLeaf80000005) {
                                             {"Floating-Point Conditional Move Instruction", "Yes"},
                                             {"6x86MX Multimedia Extensions", "Yes"},
                                         }));
-  EXPECT_EQ(ShapeOf(ChildAt(cyrix, 2)), (Shape{{"L1 Cache Information", "0x00000080"}, {"TLB Information", "0x00007001"}}));
+  EXPECT_EQ(Utf8ShapeOf(ChildAt(cyrix, 2)), (Shape{{"L1 Cache Information", "0x00000080"}, {"TLB Information", "0x00007001"}}));
 }
 
 TEST(CpuidReport, CyrixReadsLeaves6And7WithoutItems) {
@@ -448,8 +418,8 @@ TEST(CpuidReport, CyrixReadsLeaves6And7WithoutItems) {
   ScopedProcessor cpu(t);
   ScopedLogCapture log;
   auto root = Report(0);
-  EXPECT_EQ(NamesOf(root.get()), (Lines{"CPU Feature Flag", "Extended CPUID Functions", "Cyrix CPUID Functions"}));
-  EXPECT_EQ(NamesOf(Child(root.get(), "Cyrix CPUID Functions")),
+  EXPECT_EQ(Utf8NamesOf(root.get()), (Lines{"CPU Feature Flag", "Extended CPUID Functions", "Cyrix CPUID Functions"}));
+  EXPECT_EQ(Utf8NamesOf(Child(root.get(), "Cyrix CPUID Functions")),
             (Lines{"Extended Feature Flags", "Processor Name String", "L1 Cache Information"}));
   const Lines& lines = log.lines();
   for (const char* line : {"    CYRIX CPUID COMMAND", "    CYRIX CPUID COMMAND - END", "    GENERIC 0x80000006 CPUID COMMAND",
@@ -465,7 +435,7 @@ TEST(CpuidReport, CrusoeReport) {
   ScopedProcessor cpu(LoadDump("GenuineTMx860000543_Crusoe_CPUID.txt"));
   auto root = Report(1);
   EXPECT_STREQ(root->m_strName, "Transmeta x86 Based CPU");
-  EXPECT_EQ(ShapeOf(root.get()), (Shape{
+  EXPECT_EQ(Utf8ShapeOf(root.get()), (Shape{
                                      {"CPU数", "1"},
                                      {"CPU名", "Transmeta Transmeta(tm) Crusoe(tm) Processor TM5800 "},
                                      {"CPUクロック", "1.00 GHz"},
@@ -479,7 +449,7 @@ TEST(CpuidReport, CrusoeReport) {
   EXPECT_EQ(LeafNames(ChildAt(root.get(), 6)), (Lines{"CPUID Function 0x80000005", "CPUID Function 0x80000006"}));
 
   CInfoItem* tm = Child(root.get(), "Transmeta CPUID Functions");
-  EXPECT_EQ(ShapeOf(tm), (Shape{
+  EXPECT_EQ(Utf8ShapeOf(tm), (Shape{
                              {"Extended Feature Flags", ""},
                              {"Processor Name String", "Transmeta(tm) Crusoe(tm) Processor TM5800"},
                              {"Revision ID", "1.5.0.2-1000"},
@@ -491,10 +461,10 @@ TEST(CpuidReport, CrusoeReport) {
                              {"Code Morphing Software Revision", "4.4.3.10-184"},
                              {"Information String", "20030618 15:27 official release 4.4.3#1"},
                          }));
-  EXPECT_EQ(ShapeOf(ChildAt(tm, 0)), (Shape{{"0x0081813F", ""},
+  EXPECT_EQ(Utf8ShapeOf(ChildAt(tm, 0)), (Shape{{"0x0081813F", ""},
                                             {"Model Specific Register", "Yes"},
                                             {"Integer Conditional Move Instruction", "Yes"}}));
-  EXPECT_EQ(ShapeOf(ChildAt(tm, 3)), (Shape{{"Recovery Active", "No"},
+  EXPECT_EQ(Utf8ShapeOf(ChildAt(tm, 3)), (Shape{{"Recovery Active", "No"},
                                             {"LongRun(TM) supported", "Yes"},
                                             {"Persistent Translation supported", "Yes"}}));
   ExpectAttributesZero(root.get());
@@ -617,8 +587,8 @@ TEST(CpuidReport, TransmetaItemsFollowTheMaximumLeaves) {
     SCOPED_TRACE(testing::Message() << std::hex << c.maxExtended << " " << c.maxTransmeta);
     ScopedProcessor cpu(FakeTransmeta(c.maxExtended, c.maxTransmeta));
     auto root = Report(0);
-    EXPECT_EQ(NamesOf(root.get()), c.root);
-    EXPECT_EQ(NamesOf(Child(root.get(), "Transmeta CPUID Functions")), c.group);
+    EXPECT_EQ(Utf8NamesOf(root.get()), c.root);
+    EXPECT_EQ(Utf8NamesOf(Child(root.get(), "Transmeta CPUID Functions")), c.group);
     if (CInfoItem* dump = Child(root.get(), "Transmeta Extended CPUID Functions")) {
       EXPECT_EQ(LeafNames(dump), (Lines{"CPUID Function 0x80860008", "CPUID Function 0x80860009"}));
       EXPECT_EQ(LeafNames(Child(root.get(), "CPUID Functions")), (Lines{"CPUID Function 0x80000005"}));
@@ -636,7 +606,7 @@ TEST(CpuidReport, TransmetaValues) {
   CInfoItem* tm = Child(root.get(), "Transmeta CPUID Functions");
   EXPECT_STREQ(Child(tm, "Revision ID")->m_strValue, "1.2.3.4-700");
   EXPECT_STREQ(Child(tm, "Processor Core Frequency")->m_strValue, "700MHz");
-  EXPECT_EQ(ShapeOf(Child(tm, "Feature Flags")), (Shape{{"Recovery Active", "No"},
+  EXPECT_EQ(Utf8ShapeOf(Child(tm, "Feature Flags")), (Shape{{"Recovery Active", "No"},
                                                         {"LongRun(TM) supported", "Yes"},
                                                         {"Persistent Translation supported", "No"}}));
   EXPECT_STREQ(Child(tm, "Current Processor Core Frequency")->m_strValue, "600MHz");

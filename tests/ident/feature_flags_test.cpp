@@ -13,6 +13,7 @@
 #include "platform/processor.h"
 #include "support/dumps.h"
 #include "support/log_capture.h"
+#include "support/tree_shape.h"
 
 namespace {
 
@@ -20,17 +21,8 @@ using qelv::CpuidRegs;
 using qelv::CpuidTable;
 using qelv::ScopedProcessor;
 using qelv_test::ScopedLogCapture;
-
-using Shape = std::vector<std::pair<std::string, std::string>>;
-
-Shape ShapeOf(const CInfoItem* item) {
-  Shape out;
-  for (POSITION pos = item->m_children.GetHeadPosition(); pos != nullptr;) {
-    const CInfoItem* c = item->m_children.GetNext(pos);
-    out.emplace_back(c->m_strName.c_str(), c->m_strValue.c_str());
-  }
-  return out;
-}
+using qelv_test::Shape;
+using qelv_test::ShapeOf;
 
 std::string ValueOf(const CInfoItem* item, const char* name) {
   for (const auto& nv : ShapeOf(item))

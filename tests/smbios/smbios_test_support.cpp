@@ -7,20 +7,12 @@
 #include "cpureport/report.h"
 #include "ident/naming.h"
 #include "infotree/info_item.h"
-#include "base/app.h"
 #include "module/exports.h"
-#include "platform/codepage.h"
 
 namespace smbios_test {
 namespace {
 
 Host* g_host = nullptr;
-
-void Print(std::ostream& os, const Node& node, int depth) {
-  os << std::string(2 * depth, ' ') << '"' << qelv::Cp932ToUtf8(node.name) << "\" = \""
-     << qelv::Cp932ToUtf8(node.value) << "\"\n";
-  for (const Node& c : node.children) Print(os, c, depth + 1);
-}
 
 }  // namespace
 }  // namespace smbios_test
@@ -43,31 +35,6 @@ static int TestSmbiosVersion(BYTE* major, BYTE* minor) {
 }
 
 namespace smbios_test {
-
-Node ToNode(const CInfoItem* item) {
-  Node n{item->m_strName.c_str(), item->m_strValue.c_str(), {}};
-  for (const CInfoItem* c : Children(item)) n.children.push_back(ToNode(c));
-  return n;
-}
-
-std::ostream& operator<<(std::ostream& os, const Node& node) {
-  os << "\n";
-  Print(os, node, 0);
-  return os;
-}
-
-std::vector<CInfoItem*> Children(const CInfoItem* item) {
-  std::vector<CInfoItem*> out;
-  for (POSITION pos = item->m_children.GetHeadPosition(); pos != nullptr;)
-    out.push_back(item->m_children.GetNext(pos));
-  return out;
-}
-
-std::string Label(UINT id) {
-  char buffer[256] = {0};
-  EXPECT_TRUE(LoadLabel(buffer, sizeof(buffer), id)) << id;
-  return buffer;
-}
 
 StructureBuilder::StructureBuilder(uint8_t type, uint8_t length, uint16_t handle) : area_(length, 0) {
   if (length >= 1) area_[0] = type;

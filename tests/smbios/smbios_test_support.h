@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,33 +12,19 @@
 #include "log_capture.h"
 #include "platform/processor.h"
 #include "platform/win_types.h"
-
-class CInfoItem;
+#include "tree_shape.h"
 
 namespace smbios_test {
 
 using Bytes = std::vector<uint8_t>;
 
-// An item tree as a value: name, value and children in order.
-struct Node {
-  std::string name;
-  std::string value;
-  std::vector<Node> children;
-  bool operator==(const Node& o) const {
-    return name == o.name && value == o.value && children == o.children;
-  }
-  bool operator!=(const Node& o) const { return !(*this == o); }
-};
-Node ToNode(const CInfoItem* item);
-std::ostream& operator<<(std::ostream& os, const Node& node);
-// A leaf with an empty value.
-inline Node Leaf(std::string name) { return Node{std::move(name), "", {}}; }
-inline Node Item(std::string name, std::string value) { return Node{std::move(name), std::move(value), {}}; }
-
-std::vector<CInfoItem*> Children(const CInfoItem* item);
-
-// A label as the module loads it (CP932).
-std::string Label(UINT id);
+// Item trees as values, from the shared test support.
+using qelv_test::Children;
+using qelv_test::Item;
+using qelv_test::Label;
+using qelv_test::Leaf;
+using qelv_test::Node;
+using qelv_test::ToNode;
 
 // One SMBIOS structure put together in a test: a formatted area of exactly
 // `length` bytes, then the string set. A field that would not lie inside

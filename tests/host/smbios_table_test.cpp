@@ -6,19 +6,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/real_smbios.h"
+
 namespace qelv::host {
 namespace {
+
+using qelv_test::DmiBlock;
+using qelv_test::DmidecodeOf;
+using qelv_test::DmidecodePath;
+using qelv_test::DmiOutput;
+using qelv_test::RealSmbiosPath;
+using qelv_test::RealSmbiosTable;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -46,11 +52,6 @@ void FixSum(Bytes& b, size_t from, size_t n, size_t at) {
   b[at] = static_cast<uint8_t>(-sum);
 }
 
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::string TempPath(const std::string& name) {
   return testing::TempDir() + "smbios_table_test_" + std::to_string(::getpid()) + "_" + name;
 }
@@ -73,75 +74,8 @@ const char* ModuleString(const uint8_t* s, unsigned number) {
 }
 
 // ---------------------------------------------------------------------------
-// dmidecode as the reference for real tables.
-
-struct DmiBlock {
-  uint16_t handle = 0;
-  int type = 0;
-  int length = 0;
-  std::map<std::string, std::string> fields;  // top-level "Key: Value" lines
-};
-
-struct DmiOutput {
-  std::string version;  // "2.3", "3.0.0"
-  std::vector<DmiBlock> blocks;
-};
-
-std::string DmidecodePath() {
-  for (const char* p : {"/usr/sbin/dmidecode", "/sbin/dmidecode", "/usr/bin/dmidecode"})
-    if (::access(p, X_OK) == 0) return p;
-  return "";
-}
-
-DmiOutput RunDmidecode(const std::string& dump) {
-  DmiOutput out;
-  std::string cmd = DmidecodePath() + " --from-dump '" + dump + "' 2>/dev/null";
-  FILE* f = ::popen(cmd.c_str(), "r");
-  if (f == nullptr) return out;
-  std::string text;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  ::pclose(f);
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    unsigned handle, type, length;
-    char ver[16];
-    if (std::sscanf(line.c_str(), "SMBIOS %15s present.", ver) == 1) {
-      out.version = ver;
-    } else if (std::sscanf(line.c_str(), "Handle 0x%x, DMI type %u, %u bytes", &handle, &type,
-                           &length) == 3) {
-      DmiBlock b;
-      b.handle = static_cast<uint16_t>(handle);
-      b.type = static_cast<int>(type);
-      b.length = static_cast<int>(length);
-      out.blocks.push_back(b);
-    } else if (!out.blocks.empty() && line.size() > 1 && line[0] == '\t' && line[1] != '\t') {
-      size_t colon = line.find(": ");
-      if (colon != std::string::npos)
-        out.blocks.back().fields.emplace(line.substr(1, colon - 1), line.substr(colon + 2));
-    }
-  }
-  return out;
-}
-
-// dmidecode reads only dump-bin files: the same entry point naming 0x20, the
-// table after it (a 3.x maximum size cut to the data there is).
-Bytes DumpBinOf(Bytes ep, const Bytes& table) {
-  if (std::memcmp(ep.data(), "_SM3_", 5) == 0) {
-    Put64(ep, 0x10, 0x20);
-    if (Le32(&ep[0x0C]) > table.size()) Put32(ep, 0x0C, static_cast<uint32_t>(table.size()));
-    FixSum(ep, 0, ep[0x06], 0x05);
-  } else {
-    Put32(ep, 0x18, 0x20);
-    FixSum(ep, 0x10, 0x0F, 0x15);
-    FixSum(ep, 0, ep[0x05], 0x04);
-  }
-  ep.resize(0x20, 0);
-  ep.insert(ep.end(), table.begin(), table.end());
-  return ep;
-}
+// dmidecode as the reference for real tables: what its texts mean in the
+// structures.
 
 std::string DmiString(const uint8_t* s, unsigned number) {
   if (number == 0) return "Not Specified";
@@ -178,70 +112,27 @@ std::string DmiStatus(uint8_t status) {
   return std::string("Populated, ") + kText[status & 7];
 }
 
-enum class Form { kDumpBin, kPhysicalAddress, kSysfsDir };
-
-struct RealTable {
-  const char* name;
-  Form form;
-};
-
-const RealTable kRealTables[] = {
-    {"DellPrecisionWorkStation-490.dmp", Form::kDumpBin},
-    {"IBM-x3950-M2.0.dmidump", Form::kDumpBin},
-    {"LenovoThinkPad-T61p.dmp", Form::kDumpBin},
-    {"Parallels-Virtual-Platform.0.dmidump", Form::kDumpBin},
-    {"PowerEdge-1800.0.dmidump", Form::kDumpBin},
-    {"ProLiant-BL460c-G1.0.dmidump", Form::kDumpBin},
-    {"ProLiant-DL385-G1.0.dmidump", Form::kDumpBin},
-    {"ProLiant-DL580-G5.0.dmidump", Form::kDumpBin},
-    {"ProLiant-DL585-G1.0.dmidump", Form::kDumpBin},
-    {"ProLiant-DL585-G2.1.dmidump", Form::kDumpBin},
-    {"VMware-Virtual-Platform.0.dmidump", Form::kDumpBin},
-    {"jcreekmore-dmi.0.bin", Form::kDumpBin},
-    {"jcreekmore-dmidecode.bin", Form::kDumpBin},
-    {"kvm-QEMU.0.dmidump", Form::kDumpBin},
-    {"libsmbios-PE1300.dat", Form::kPhysicalAddress},
-    {"libsmbios-PE6450.dat", Form::kPhysicalAddress},
-    {"libsmbios-latitude_D610.dat", Form::kPhysicalAddress},
-    {"sysfs-pair-precisiont7600", Form::kSysfsDir},
-    {"sysfs-pair-v3", Form::kSysfsDir},
-    {"sysfs-pair-v3-short", Form::kSysfsDir},
-};
-
-class RealTableTest : public testing::TestWithParam<RealTable> {};
+class RealTableTest : public testing::TestWithParam<RealSmbiosTable> {};
 
 TEST_P(RealTableTest, MatchesDmidecode) {
   ASSERT_FALSE(DmidecodePath().empty()) << "dmidecode is not installed (Debian package dmidecode)";
-  const RealTable& rt = GetParam();
-  const std::string path = kDataDir + rt.name;
+  const RealSmbiosTable& rt = GetParam();
 
   SmbiosTable table;
-  SmbiosLoadResult r = table.Load(path);
+  SmbiosLoadResult r = table.Load(RealSmbiosPath(rt));
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_TRUE(table.present());
   EXPECT_EQ(table.warning(), "");
   EXPECT_EQ(table.dropped(), 0u);
 
-  // What dmidecode gets to read.
-  std::string reference = path;
-  if (rt.form != Form::kDumpBin) {
-    Bytes image;
-    if (rt.form == Form::kSysfsDir) {
-      image = DumpBinOf(ReadFile(path + "/smbios_entry_point"), ReadFile(path + "/DMI"));
-    } else {
-      Bytes file = ReadFile(path);
-      image = DumpBinOf(Bytes(file.begin(), file.begin() + 0x1F), Bytes(file.begin() + 0x20, file.end()));
-    }
-    reference = TempPath(std::string(rt.name) + ".bin");
-    WriteFile(reference, image);
-  }
-  DmiOutput dmi = RunDmidecode(reference);
-  if (reference != path) std::remove(reference.c_str());
+  const DmiOutput dmi = DmidecodeOf(rt);
   ASSERT_FALSE(dmi.blocks.empty());
 
   uint8_t major = 0, minor = 0;
   EXPECT_TRUE(table.version(&major, &minor));
   EXPECT_EQ(dmi.version.substr(0, 3), std::to_string(major) + "." + std::to_string(minor));
+  EXPECT_EQ(dmi.major, major);
+  EXPECT_EQ(dmi.minor, minor);
 
   // The same structures in the same order.
   ASSERT_EQ(table.count(), dmi.blocks.size());
@@ -293,17 +184,13 @@ TEST_P(RealTableTest, MatchesDmidecode) {
       }
     }
   }
+  EXPECT_EQ(instance, rt.sockets);
   EXPECT_EQ(table.StructByTypeInstance(4, instance), nullptr);
   EXPECT_EQ(table.StructByTypeInstance(7, caches), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, RealTableTest, testing::ValuesIn(kRealTables),
-                         [](const testing::TestParamInfo<RealTable>& info) {
-                           std::string n = info.param.name;
-                           for (char& c : n)
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, RealTableTest, testing::ValuesIn(qelv_test::RealSmbiosTables()),
+                         qelv_test::RealSmbiosTestName);
 
 // The libsmbios files by hand, from their bytes: dmidecode refuses them as
 // they are.

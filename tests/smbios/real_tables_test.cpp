@@ -2,16 +2,14 @@
 // table reader and served to the module as qelvcheck serves them, checked
 // field by field against dmidecode's decoding of the same table.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "host/smbios_table.h"
 #include "infotree/info_item.h"
@@ -19,102 +17,20 @@
 #include "res/labels.h"
 #include "smbios/processor_report.h"
 #include "smbios_test_support.h"
+#include "support/real_smbios.h"
 
 namespace smbios_test {
 namespace {
 
 using qelv::host::SmbiosTable;
+using qelv_test::DmiBlock;
+using qelv_test::DmidecodeOf;
+using qelv_test::DmidecodePath;
+using qelv_test::DmiOutput;
+using qelv_test::RealSmbiosPath;
+using qelv_test::RealSmbiosTable;
 
 const std::string kDataDir = std::string(QELV_TEST_DATA) + "/smbios/";
-
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const Bytes& data) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-}
-
-// ---- dmidecode --------------------------------------------------------------
-
-const char kDmidecode[] = "/usr/sbin/dmidecode";
-
-struct DmiBlock {
-  uint16_t handle = 0;
-  int type = 0;
-  std::map<std::string, std::string> fields;  // top-level "Key: Value" lines
-};
-
-struct DmiOutput {
-  int major = 0, minor = 0;
-  std::vector<DmiBlock> blocks;
-  const DmiBlock* ByHandle(uint16_t handle) const {
-    for (const DmiBlock& b : blocks)
-      if (b.handle == handle) return &b;
-    return nullptr;
-  }
-};
-
-DmiOutput RunDmidecode(const std::string& dump) {
-  DmiOutput out;
-  std::string cmd = std::string(kDmidecode) + " --from-dump '" + dump + "' 2>&1";
-  FILE* f = ::popen(cmd.c_str(), "r");
-  if (f == nullptr) return out;
-  std::string text;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, n);
-  ::pclose(f);
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    unsigned handle, type, length, major, minor;
-    if (std::sscanf(line.c_str(), "SMBIOS %u.%u", &major, &minor) == 2 && line.find("present") != std::string::npos) {
-      out.major = static_cast<int>(major);
-      out.minor = static_cast<int>(minor);
-    } else if (std::sscanf(line.c_str(), "Handle 0x%x, DMI type %u, %u bytes", &handle, &type, &length) == 3) {
-      DmiBlock b;
-      b.handle = static_cast<uint16_t>(handle);
-      b.type = static_cast<int>(type);
-      out.blocks.push_back(b);
-    } else if (!out.blocks.empty() && line.size() > 1 && line[0] == '\t' && line[1] != '\t') {
-      size_t colon = line.find(": ");
-      if (colon != std::string::npos) out.blocks.back().fields.emplace(line.substr(1, colon - 1), line.substr(colon + 2));
-    }
-  }
-  return out;
-}
-
-void Put(Bytes& b, size_t at, uint64_t v, int width) {
-  for (int i = 0; i < width; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-void FixChecksum(Bytes& b, size_t from, size_t length, size_t at) {
-  b[at] = 0;
-  uint8_t sum = 0;
-  for (size_t i = from; i < from + length; ++i) sum = static_cast<uint8_t>(sum + b[i]);
-  b[at] = static_cast<uint8_t>(-sum);
-}
-
-// dmidecode reads only dump files whose entry point names the table at 0x20
-// of the file: the libsmbios files and the sysfs pairs are rewritten so.
-Bytes DumpOf(Bytes ep, const Bytes& table) {
-  if (std::memcmp(ep.data(), "_SM3_", 5) == 0) {
-    Put(ep, 0x10, 0x20, 8);
-    uint32_t announced = ep[0x0C] | (ep[0x0D] << 8) | (ep[0x0E] << 16) | (uint32_t(ep[0x0F]) << 24);
-    if (announced > table.size()) Put(ep, 0x0C, table.size(), 4);
-    FixChecksum(ep, 0, ep[0x06], 0x05);
-  } else {
-    Put(ep, 0x18, 0x20, 4);
-    FixChecksum(ep, 0x10, 0x0F, 0x15);
-    FixChecksum(ep, 0, ep[0x05], 0x04);
-  }
-  ep.resize(0x20, 0);
-  ep.insert(ep.end(), table.begin(), table.end());
-  return ep;
-}
 
 // ---- what dmidecode's texts mean in the report ----------------------------
 
@@ -243,75 +159,19 @@ Node CacheNode(const DmiBlock& b, const uint8_t* raw, const DmiOutput& dmi) {
   return n;
 }
 
-// ---- the tables -------------------------------------------------------------
-
-enum class Form { kDump, kPhysicalAddress, kSysfsDir };
-
-struct RealTable {
-  const char* name;
-  Form form;
-  int sockets;  // type 4 structures; what is special about the table in the note
-  const char* note;
-};
-
-const RealTable kTables[] = {
-    {"DellPrecisionWorkStation-490.dmp", Form::kDump, 2, "2.3, an unpopulated socket"},
-    {"IBM-x3950-M2.0.dmidump", Form::kDump, 4, "4 sockets, L1 and L3 handles naming no structure"},
-    {"LenovoThinkPad-T61p.dmp", Form::kDump, 1, "socketed caches"},
-    {"Parallels-Virtual-Platform.0.dmidump", Form::kDump, 1, "2.3, no cache handles"},
-    {"PowerEdge-1800.0.dmidump", Form::kDump, 2, "2.3, an unpopulated socket, clocks unknown"},
-    {"ProLiant-BL460c-G1.0.dmidump", Form::kDump, 2, "unpopulated socket with disabled caches"},
-    {"ProLiant-DL385-G1.0.dmidump", Form::kDump, 2, "2.3, an idle socket, 32-byte processor structures"},
-    {"ProLiant-DL580-G5.0.dmidump", Form::kDump, 4, "4 sockets, three idle"},
-    {"ProLiant-DL585-G1.0.dmidump", Form::kDump, 4, "2.3, 4 sockets, idle ones first"},
-    {"ProLiant-DL585-G2.1.dmidump", Form::kDump, 4, "4 sockets, external clock unknown"},
-    {"VMware-Virtual-Platform.0.dmidump", Form::kDump, 4, "2.31 read as 2.3, three empty sockets"},
-    {"jcreekmore-dmi.0.bin", Form::kDump, 2, "3.2, 27-byte cache structures"},
-    {"jcreekmore-dmidecode.bin", Form::kDump, 1, "2.7"},
-    {"kvm-QEMU.0.dmidump", Form::kDump, 1, "clocks unknown"},
-    {"libsmbios-PE1300.dat", Form::kPhysicalAddress, 2, "2.2, cache speeds"},
-    {"libsmbios-PE6450.dat", Form::kPhysicalAddress, 4, "2.3, idle and unpopulated sockets"},
-    {"libsmbios-latitude_D610.dat", Form::kPhysicalAddress, 1, "2.3, cache speed"},
-    {"sysfs-pair-precisiont7600", Form::kSysfsDir, 2, "2.6 pair, an unpopulated socket"},
-    {"sysfs-pair-v3", Form::kSysfsDir, 1, "3.0 pair"},
-    {"sysfs-pair-v3-short", Form::kSysfsDir, 2, "3.0 pair, table shorter than announced"},
-};
-
-std::string TempPath(const std::string& name) {
-  return testing::TempDir() + "/qelv_smbios_" + std::to_string(::getpid()) + "_" + name;
-}
-
-// The file dmidecode reads for a table.
-std::string DmidecodeInput(const RealTable& t) {
-  const std::string path = kDataDir + t.name;
-  if (t.form == Form::kDump) return path;
-  Bytes ep, table;
-  if (t.form == Form::kPhysicalAddress) {
-    Bytes file = ReadFile(path);
-    ep.assign(file.begin(), file.begin() + 0x1F);
-    table.assign(file.begin() + 0x20, file.end());
-  } else {
-    ep = ReadFile(path + "/smbios_entry_point");
-    table = ReadFile(path + "/DMI");
-  }
-  const std::string out = TempPath(std::string(t.name) + ".bin");
-  WriteFile(out, DumpOf(ep, table));
-  return out;
-}
-
-class RealTableTest : public testing::TestWithParam<RealTable> {
+class RealTableTest : public testing::TestWithParam<RealSmbiosTable> {
  protected:
   qelv::ScopedProcessor processor_{TestProcessor()};
 };
 
 TEST_P(RealTableTest, SocketsMatchDmidecode) {
-  const RealTable& t = GetParam();
-  ASSERT_EQ(::access(kDmidecode, X_OK), 0) << "dmidecode is not installed (Debian package dmidecode)";
+  const RealSmbiosTable& t = GetParam();
+  ASSERT_FALSE(DmidecodePath().empty()) << "dmidecode is not installed (Debian package dmidecode)";
   SmbiosTable table;
-  qelv::host::SmbiosLoadResult loaded = table.Load(kDataDir + t.name);
+  qelv::host::SmbiosLoadResult loaded = table.Load(RealSmbiosPath(t));
   ASSERT_TRUE(loaded.ok) << loaded.error;
 
-  const DmiOutput dmi = RunDmidecode(DmidecodeInput(t));
+  const DmiOutput dmi = DmidecodeOf(t);
   ASSERT_GT(dmi.major, 0) << "dmidecode did not read " << t.name;
   std::vector<const DmiBlock*> processors;
   for (const DmiBlock& b : dmi.blocks)
@@ -379,13 +239,8 @@ TEST_P(RealTableTest, SocketsMatchDmidecode) {
   EXPECT_EQ(SMBIOSGetCPUInfo(t.sockets), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, RealTableTest, testing::ValuesIn(kTables),
-                         [](const testing::TestParamInfo<RealTable>& info) {
-                           std::string n = info.param.name;
-                           for (char& c : n)
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, RealTableTest, testing::ValuesIn(qelv_test::RealSmbiosTables()),
+                         qelv_test::RealSmbiosTestName);
 
 // dmidecode refuses the libsmbios files as they are (their entry point names
 // a physical address). This one, read from its bytes by hand:

@@ -6,11 +6,11 @@
 #include "platform/win_kernel.h"
 
 namespace {
+
 typedef void (*LogTextProc)(const char*);
 typedef void (*LogValueProc)(int);
-}  // namespace
 
-int LogDebug(const char* text) {
+int DeliverLine(const char* text) {
   if (HMODULE core = LoadLibraryA("QELVCORE.DLL")) {
     // The core library decides alone: without the export the line is
     // dropped and the host executable is not asked.
@@ -27,7 +27,7 @@ int LogDebug(const char* text) {
   return FreeLibrary(host);
 }
 
-int LogMessage(int value) {
+int DeliverValue(int value) {
   HMODULE host = LoadLibraryA("QELVCHECK.EXE");
   if (host == nullptr) return 0;
   if (FARPROC proc = GetProcAddress(host, "MessageLog")) {
@@ -36,11 +36,36 @@ int LogMessage(int value) {
   return FreeLibrary(host);
 }
 
+}  // namespace
+
+// A line that cannot be delivered (no memory to look the sink up) is
+// dropped: logging never fails visibly and never throws.
+int LogDebug(const char* text) {
+  try {
+    return DeliverLine(text);
+  } catch (...) {
+    return 0;
+  }
+}
+
+int LogMessage(int value) {
+  try {
+    return DeliverValue(value);
+  } catch (...) {
+    return 0;
+  }
+}
+
 int LogDebugF(const char* format, ...) {
-  CString line;
   va_list args;
   va_start(args, format);
-  line.FormatV(format, args);
+  int result = 0;
+  try {
+    CString line;
+    line.FormatV(format, args);
+    result = LogDebug(line);
+  } catch (...) {
+  }
   va_end(args);
-  return LogDebug(line);
+  return result;
 }

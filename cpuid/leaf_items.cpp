@@ -6,13 +6,6 @@
 #include "infotree/info_item.h"
 #include "base/log_sink.h"
 
-void AppendChild(CInfoItem* parent, std::unique_ptr<CInfoItem> child) {
-  parent->m_children.AddTail(child.get());
-  child.release();
-}
-
-void AppendChild(CInfoItem* parent, CInfoItem* child) { AppendChild(parent, std::unique_ptr<CInfoItem>(child)); }
-
 LeafRegisters ExecLeaf(DWORD leaf) {
   LeafRegisters r;
   ExecCPUID(leaf, &r.eax, &r.ebx, &r.ecx, &r.edx);

@@ -20,11 +20,6 @@ struct BitName {
   const char* name;
 };
 
-// Appends child to parent's children; parent owns it from then on.
-void AppendChild(CInfoItem* parent, std::unique_ptr<CInfoItem> child);
-// The same for a new group item as BuildLeafDump returns it.
-void AppendChild(CInfoItem* parent, CInfoItem* child);
-
 // Executes one leaf; the registers stay 0 when the processor has no CPUID.
 LeafRegisters ExecLeaf(DWORD leaf);
 

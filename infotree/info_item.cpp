@@ -41,6 +41,14 @@ CInfoItem* CInfoItem::Clone() const {
 
 CInfoItem* CloneInfoItem(const CInfoItem* source) { return source->Clone(); }
 
+void AppendChild(CInfoItem* parent, std::unique_ptr<CInfoItem> child) {
+  if (child == nullptr) return;
+  parent->m_children.AddTail(child.get());
+  child.release();
+}
+
+void AppendChild(CInfoItem* parent, CInfoItem* child) { AppendChild(parent, std::unique_ptr<CInfoItem>(child)); }
+
 void CInfoItem::Serialize(CArchive& ar) {
   if (ar.IsLoading()) return;
   try {

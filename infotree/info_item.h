@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "framework/archive.h"
 #include "framework/arrays.h"
@@ -88,6 +89,12 @@ class CInfoItem : public CObject {
   DWORD m_dwAttribute;
   CInfoItemList m_children;
 };
+
+// Appends child to parent's children; parent owns it from then on, and a
+// child that cannot be appended is freed, never leaked. A null child is
+// not appended.
+void AppendChild(CInfoItem* parent, std::unique_ptr<CInfoItem> child);
+void AppendChild(CInfoItem* parent, CInfoItem* child);
 
 // The same deep copy as a free function.
 CInfoItem* CloneInfoItem(const CInfoItem* source);

@@ -1,6 +1,8 @@
 // GetCPUInfo: the processor report, per SMBIOS socket when the host can
 // supply processor structures, else from CPUID alone.
+#include <memory>
 #include <new>
+#include <utility>
 
 #include "cpureport/report.h"
 #include "infotree/info_item.h"
@@ -13,12 +15,22 @@
 
 namespace {
 
-CInfoItem* BuildCpuInfo() {
+// Frees the held tree and puts an empty root in its place; null when the
+// root itself cannot be allocated.
+CInfoItem* NewRoot() {
   if (g_pRootItem != nullptr) {
     g_pRootItem->Clear();
     delete g_pRootItem;
     g_pRootItem = nullptr;
   }
+  try {
+    g_pRootItem = new CInfoItem();
+  } catch (const std::bad_alloc&) {
+  }
+  return g_pRootItem;
+}
+
+void BuildCpuInfo(CInfoItem* root) {
   LogDebug("QELVCPU:    CPU Information");
   SYSTEM_INFO info;
   GetSystemInfo(&info);
@@ -26,34 +38,35 @@ CInfoItem* BuildCpuInfo() {
 
   char label[256] = {0};
   LoadLabel(label, sizeof(label), IDS_CPU_INFO);
-  g_pRootItem = new CInfoItem();
-  g_pRootItem->SetName(label);
+  root->SetName(label);
 
-  CInfoItem* first = SMBIOSGetCPUInfo(0);
+  std::unique_ptr<CInfoItem> first(SMBIOSGetCPUInfo(0));
   if (first != nullptr) {
     LogDebug("QELVCPU:    USE SMBIOS...");
     LoadLabel(label, sizeof(label), IDS_CPU_COUNT2);
     CString count;
     count.Format("%d", static_cast<int>(n));
-    g_pRootItem->AddChild(CString(label), count);
-    g_pRootItem->m_children.AddTail(first);
-    for (DWORD i = 1; i < n; ++i) {
-      if (CInfoItem* socket = SMBIOSGetCPUInfo(static_cast<int>(i))) g_pRootItem->m_children.AddTail(socket);
-    }
+    root->AddChild(CString(label), count);
+    AppendChild(root, std::move(first));
+    for (DWORD i = 1; i < n; ++i) AppendChild(root, SMBIOSGetCPUInfo(static_cast<int>(i)));
   } else {
-    g_pRootItem->m_children.AddTail(GetCPUInfoCore(1));
+    AppendChild(root, GetCPUInfoCore(1));
   }
-  return g_pRootItem;
 }
 
 }  // namespace
 
 // No exception leaves the module: when memory runs out the host gets the
-// tree as far as it was built (or null before the root existed).
+// root with what was built, and null only when the root could not be made.
 CInfoItem* GetCPUInfo() {
-  try {
-    return BuildCpuInfo();
-  } catch (const std::bad_alloc&) {
-    return g_pRootItem;
+  CInfoItem* root = NewRoot();
+  if (root == nullptr) {
+    LogDebug("QELVCPU:    CPU Information");
+    return nullptr;
   }
+  try {
+    BuildCpuInfo(root);
+  } catch (const std::bad_alloc&) {
+  }
+  return root;
 }

@@ -14,10 +14,10 @@ char g_szVersion[256] = {0};
 int StartDLL() {
   try {
     g_pRootItem = new CInfoItem();
-    return LogDebug("QELVCPU.DLL Start DLL");
   } catch (const std::bad_alloc&) {
-    return 0;  // no exception leaves the module
+    // No exception leaves the module; the log line is still written.
   }
+  return LogDebug("QELVCPU.DLL Start DLL");
 }
 
 void StopDLL() {
@@ -30,9 +30,14 @@ void StopDLL() {
 }
 
 const char* GetExtDLLVersion() {
-  CString text;
-  text.Format("%d.%d.%d.%d", QELV_VERSION_MAJOR, QELV_VERSION_MINOR, QELV_VERSION_PATCH, QELV_VERSION_TWEAK);
-  lstrcpynA(g_szVersion, text, 255);
+  try {
+    CString text;
+    text.Format("%d.%d.%d.%d", QELV_VERSION_MAJOR, QELV_VERSION_MINOR, QELV_VERSION_PATCH, QELV_VERSION_TWEAK);
+    lstrcpynA(g_szVersion, text, 255);
+  } catch (const std::bad_alloc&) {
+    // The same text, written without a temporary string.
+    lstrcpynA(g_szVersion, QELV_VERSION_TEXT, 255);
+  }
   return g_szVersion;
 }
 

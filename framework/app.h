@@ -7,7 +7,8 @@
 class CWinApp : public CObject {
  public:
   explicit CWinApp(const char* app_name = nullptr);
-  ~CWinApp() override;
+  ~CWinApp();
+  QELV_DELETING_DESTRUCTOR(CWinApp)
   virtual BOOL InitInstance() { return TRUE; }
   virtual int ExitInstance() { return 0; }
 

@@ -9,7 +9,8 @@
 class CObArray : public CObject {
  public:
   CObArray() = default;
-  ~CObArray() override = default;
+  ~CObArray() = default;
+  QELV_DELETING_DESTRUCTOR(CObArray)
   CObArray(const CObArray&) = delete;
   CObArray& operator=(const CObArray&) = delete;
 
@@ -36,7 +37,8 @@ class CObArray : public CObject {
 class CStringArray : public CObject {
  public:
   CStringArray() = default;
-  ~CStringArray() override = default;
+  ~CStringArray() = default;
+  QELV_DELETING_DESTRUCTOR(CStringArray)
 
   INT_PTR GetSize() const { return static_cast<INT_PTR>(m_data.size()); }
   INT_PTR GetCount() const { return GetSize(); }

@@ -10,7 +10,8 @@
 
 class CException : public CObject {
  public:
-  ~CException() override = default;
+  ~CException() = default;
+  QELV_DELETING_DESTRUCTOR(CException)
 };
 
 class CFileException : public CException {
@@ -18,6 +19,7 @@ class CFileException : public CException {
   enum Cause { none = 0, genericException, fileNotFound, badPath, accessDenied, diskFull, endOfFile };
   explicit CFileException(int cause = none, LONG os_error = -1, const char* file = nullptr)
       : m_cause(cause), m_lOsError(os_error), m_strFileName(file) {}
+  QELV_DELETING_DESTRUCTOR(CFileException)
   int m_cause;
   LONG m_lOsError;
   CString m_strFileName;
@@ -36,7 +38,8 @@ class CFile : public CObject {
   enum SeekPosition { begin = 0, current = 1, end = 2 };
 
   CFile();
-  ~CFile() override;
+  ~CFile();
+  QELV_DELETING_DESTRUCTOR(CFile)
   CFile(const CFile&) = delete;
   CFile& operator=(const CFile&) = delete;
 
@@ -55,7 +58,8 @@ class CFile : public CObject {
 class CMemFile : public CFile {
  public:
   CMemFile() = default;
-  ~CMemFile() override = default;
+  ~CMemFile() = default;
+  QELV_DELETING_DESTRUCTOR(CMemFile)
 
   BOOL Open(const char*, UINT, CFileException* = nullptr) override { return TRUE; }
   UINT Read(void* buffer, UINT count) override;

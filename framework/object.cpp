@@ -4,6 +4,11 @@ const CRuntimeClass CObject::classCObject = {"CObject", sizeof(CObject), nullptr
 
 const CRuntimeClass* CObject::GetRuntimeClass() const { return &classCObject; }
 
+void CObject::DeletingDestructor(unsigned int flags) {
+  this->~CObject();
+  if ((flags & 1) != 0) ::operator delete(this);
+}
+
 void CObject::Serialize(CArchive&) {}
 
 BOOL CObject::IsKindOf(const CRuntimeClass* cls) const {

@@ -1,6 +1,8 @@
-// Object base of the framework: run-time class query, virtual
-// destruction and archiving.
+// Object base of the framework: run-time class query, deleting destructor
+// and archiving.
 #pragma once
+
+#include <new>
 
 #include "platform/win_types.h"
 
@@ -14,17 +16,34 @@ struct CRuntimeClass {
 
 class CObject {
  public:
-  // Slot order matters to callers that read objects in place: class query,
-  // destructor, Serialize.
+  // The virtual slots, in the order hosts call them in place: class query,
+  // deleting destructor, Serialize. The destructor itself is not virtual,
+  // so that it takes no slot of its own.
   virtual const CRuntimeClass* GetRuntimeClass() const;
-  virtual ~CObject() = default;
+  // Destroys the object, then frees its memory when flags has bit 0.
+  virtual void DeletingDestructor(unsigned int flags);
   virtual void Serialize(CArchive& ar);
 
   BOOL IsKindOf(const CRuntimeClass* cls) const;
   static const CRuntimeClass classCObject;
 
+  // Every delete of an object runs its deleting destructor, so memory goes
+  // back through the code of the side that made the object.
+  void operator delete(CObject* object, std::destroying_delete_t) { object->DeletingDestructor(1); }
+  // For a constructor that throws inside new.
+  void operator delete(void* memory) { ::operator delete(memory); }
+
  protected:
   CObject() = default;
   CObject(const CObject&) = default;
   CObject& operator=(const CObject&) = default;
+  ~CObject() = default;
 };
+
+// The deleting destructor of a class derived from CObject: each class that
+// adds members to destroy names itself here, in its public part.
+#define QELV_DELETING_DESTRUCTOR(Class)                  \
+  void DeletingDestructor(unsigned int flags) override { \
+    this->~Class();                                      \
+    if ((flags & 1) != 0) ::operator delete(this);       \
+  }

@@ -28,7 +28,8 @@ class CObList : public CObject {
   };
 
   explicit CObList(INT_PTR block_size = 10);
-  ~CObList() override;
+  ~CObList();
+  QELV_DELETING_DESTRUCTOR(CObList)
   CObList(const CObList&) = delete;
   CObList& operator=(const CObList&) = delete;
 

@@ -9,7 +9,8 @@
 class CCodeTextEntry : public CObject {
  public:
   CCodeTextEntry(DWORD code, const CString& text) : m_dwCode(code), m_strText(text) {}
-  ~CCodeTextEntry() override = default;
+  ~CCodeTextEntry() = default;
+  QELV_DELETING_DESTRUCTOR(CCodeTextEntry)
 
   DWORD m_dwCode;
   CString m_strText;
@@ -28,7 +29,8 @@ class CCodeTextEntryArray : public CObArray {
 class CCodeTextTable : public CObject {
  public:
   CCodeTextTable() = default;
-  ~CCodeTextTable() override;
+  ~CCodeTextTable();
+  QELV_DELETING_DESTRUCTOR(CCodeTextTable)
   CCodeTextTable(const CCodeTextTable&) = delete;
   CCodeTextTable& operator=(const CCodeTextTable&) = delete;
 

@@ -39,7 +39,8 @@ class CInfoItemList : public CObList {
 class CInfoItem : public CObject {
  public:
   CInfoItem();
-  ~CInfoItem() override;
+  ~CInfoItem();
+  QELV_DELETING_DESTRUCTOR(CInfoItem)
   CInfoItem(const CInfoItem&) = delete;
   CInfoItem& operator=(const CInfoItem&) = delete;
 

@@ -11,38 +11,38 @@ namespace {
 
 // Display labels of the whole-name codes "&#01&" to "&#32&", in order.
 const char* const kDisplayCodeLabels[] = {
-    u8"関連づけられた File Type",
-    u8"標準のアクション",
-    u8"クイックビューアを使う",
-    u8"ダウンロード時に開く確認をする",
-    u8"常に拡張子を表示",
-    u8"アクションを実行するアプリケーション",
-    u8"ウィンドウハンドル",
-    u8"ウィンドウ位置",
-    u8"ウィンドウスタイル",
-    u8"モジュールパス",
-    u8"プロセスID",
-    u8"プライオリティ",
-    u8"メモリ使用状況",
-    u8"モジュール",
-    u8"Load Address",
-    u8"Entry Point",
-    u8"DDEを使う",
-    u8"DDEメッセージ",
-    u8"アプリケーション",
-    u8"DDEアプリケーションが実行していないとき",
-    u8"トピック",
-    u8"タイムスタンプ",
-    u8"ファイルバージョン",
-    u8"バージョン",
-    u8"DDEを使わない",
-    u8"アクション：print",
-    u8"Copyright",
-    u8"LinkDate",
-    u8"アクション：open",
-    u8"コメント",
-    u8"WIN32_SHARE_PROCESS",
-    u8"WIN32_OWN_PROCESS",
+    "関連づけられた File Type",
+    "標準のアクション",
+    "クイックビューアを使う",
+    "ダウンロード時に開く確認をする",
+    "常に拡張子を表示",
+    "アクションを実行するアプリケーション",
+    "ウィンドウハンドル",
+    "ウィンドウ位置",
+    "ウィンドウスタイル",
+    "モジュールパス",
+    "プロセスID",
+    "プライオリティ",
+    "メモリ使用状況",
+    "モジュール",
+    "Load Address",
+    "Entry Point",
+    "DDEを使う",
+    "DDEメッセージ",
+    "アプリケーション",
+    "DDEアプリケーションが実行していないとき",
+    "トピック",
+    "タイムスタンプ",
+    "ファイルバージョン",
+    "バージョン",
+    "DDEを使わない",
+    "アクション：print",
+    "Copyright",
+    "LinkDate",
+    "アクション：open",
+    "コメント",
+    "WIN32_SHARE_PROCESS",
+    "WIN32_OWN_PROCESS",
 };
 const int kDisplayCodeCount = sizeof(kDisplayCodeLabels) / sizeof(kDisplayCodeLabels[0]);
 static_assert(kDisplayCodeCount == 32, "codes 01 to 32");
@@ -57,10 +57,10 @@ struct RenderTexts {
 
   RenderTexts() {
     for (int i = 0; i < kDisplayCodeCount; ++i) labels[i] = Ansi(kDisplayCodeLabels[i]);
-    group_top = Ansi(u8"■");
-    group = Ansi(u8"□");
-    leaf_value = Ansi(u8"○");
-    leaf_empty = Ansi(u8"・");
+    group_top = Ansi("■");
+    group = Ansi("□");
+    leaf_value = Ansi("○");
+    leaf_empty = Ansi("・");
   }
   static CString Ansi(const char* utf8) { return CString(qelv::Utf8ToCp932(utf8).c_str()); }
 };

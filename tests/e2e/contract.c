@@ -112,6 +112,55 @@ static int walk(const void* item, int depth) {
   return 1;
 }
 
+/* The virtual slots of an item, in order: class query, deleting destructor
+   (destroy, then free when bit 0 of the flags is set), Serialize. A member
+   function is called with the object as its first argument. */
+enum { SLOT_CLASS = 0, SLOT_DELETE = 1, SLOT_SERIALIZE = 2 };
+typedef void (*delete_slot)(void* self, unsigned flags);
+typedef void (*serialize_slot)(void* self, void* archive);
+
+static void* slot(const void* object, int index) { return ((void* const*)words(object)[0])[index]; }
+
+/* An archive as the framework lays it out: the file object, then the mode
+   (0: storing). The file object is ours: its virtual table answers Write
+   (slot 5 of a file) by appending to a buffer. */
+struct archive {
+  void* file;
+  unsigned mode;
+};
+struct memory_file {
+  void* const* vtable;
+  unsigned char* bytes;
+  size_t size;
+};
+static void file_write(void* self, const void* buffer, unsigned count) {
+  struct memory_file* f = (struct memory_file*)self;
+  f->bytes = (unsigned char*)realloc(f->bytes, f->size + count);
+  memcpy(f->bytes + f->size, buffer, count);
+  f->size += count;
+}
+static void file_unexpected(void) {
+  fprintf(stderr, "contract: the module called a file slot other than Write\n");
+  abort();
+}
+static void* const file_vtable[] = {
+    (void*)file_unexpected, (void*)file_unexpected, (void*)file_unexpected, (void*)file_unexpected,
+    (void*)file_unexpected, (void*)file_write,      (void*)file_unexpected, (void*)file_unexpected,
+    (void*)file_unexpected, (void*)file_unexpected,
+};
+
+/* Archives item through its own Serialize slot into path. */
+static int archive_to(void* item, const char* path) {
+  struct memory_file file = {file_vtable, NULL, 0};
+  struct archive ar = {&file, 0};
+  ((serialize_slot)slot(item, SLOT_SERIALIZE))(item, &ar);
+  FILE* out = fopen(path, "wb");
+  int ok = out != NULL && fwrite(file.bytes, 1, file.size, out) == file.size;
+  if (out != NULL && fclose(out) != 0) ok = 0;
+  free(file.bytes);
+  return ok;
+}
+
 /* Our own services: no SMBIOS, no WMI. */
 static const void* no_struct(int type, int instance) {
   (void)type;
@@ -135,9 +184,13 @@ static void* no_wmi(const char* a, const char* b, int c) {
 }
 static int no_service(int a, int b, int c, int d, int e) { return a + b + c + d + e; }
 
+/* contract MODULE [REPORT_ARCHIVE FLAGS_WORD FLAGS_ARCHIVE]: prints the
+   report's tree as JSON; with the archives, also writes the report's and a
+   feature-flag tree's archive through their Serialize slots, and frees the
+   feature-flag tree (ours) through its deleting-destructor slot. */
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    fprintf(stderr, "usage: contract MODULE\n");
+  if (argc != 2 && argc != 5) {
+    fprintf(stderr, "usage: contract MODULE [REPORT_ARCHIVE FLAGS_WORD FLAGS_ARCHIVE]\n");
     return 2;
   }
   void* m = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
@@ -150,7 +203,8 @@ int main(int argc, char** argv) {
   int (*set)(void*, void*, void*, void*, void*, void*) =
       (int (*)(void*, void*, void*, void*, void*, void*))dlsym(m, "SetCTEntryPoint");
   void* (*info)(void) = (void* (*)(void))dlsym(m, "GetCPUInfo");
-  if (!start || !stop || !set || !info) {
+  void* (*flags)(unsigned, int, void*) = (void* (*)(unsigned, int, void*))dlsym(m, "GetCPUFeatureFlag");
+  if (!start || !stop || !set || !info || !flags) {
     fprintf(stderr, "contract: entry points missing\n");
     return 1;
   }
@@ -160,9 +214,15 @@ int main(int argc, char** argv) {
     fprintf(stderr, "contract: SetCTEntryPoint did not answer TRUE\n");
     return 1;
   }
-  const void* root = info();
+  void* root = info();
   int ok = root != NULL && walk(root, 0);
   printf("\n");
+  if (ok && argc == 5) {
+    ok = archive_to(root, argv[2]);
+    void* tree = flags((unsigned)strtoul(argv[3], NULL, 0), 0, NULL);
+    ok = ok && tree != NULL && archive_to(tree, argv[4]);
+    if (tree != NULL) ((delete_slot)slot(tree, SLOT_DELETE))(tree, 1);
+  }
   stop();
   dlclose(m);
   if (!ok) {

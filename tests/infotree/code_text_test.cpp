@@ -54,9 +54,9 @@ TEST(CodeTextTable, LookupTakesTheFirstEntry) {
 
 TEST(CodeTextTable, UnknownCodeGivesTheUnknownLabel) {
   CCodeTextTable table;
-  EXPECT_EQ(qelv::Utf8ToCp932(u8"不明"), table.Lookup(0).c_str());
+  EXPECT_EQ(qelv::Utf8ToCp932("不明"), table.Lookup(0).c_str());
   Fill(table);
-  EXPECT_EQ(qelv::Utf8ToCp932(u8"不明"), table.Lookup(3).c_str());
+  EXPECT_EQ(qelv::Utf8ToCp932("不明"), table.Lookup(3).c_str());
   EXPECT_STREQ("", table.LookupFlags(0));
 }
 

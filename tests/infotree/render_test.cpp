@@ -24,15 +24,15 @@ std::string Blanks(int n) { return std::string(static_cast<size_t>(n), ' '); }
 
 TEST(RenderText, GroupWithTwoLeaves) {
   CInfoItem root;
-  root.SetName(AnsiText(u8"CPU情報"));
+  root.SetName(AnsiText("CPU情報"));
   root.SetValue("not shown");  // a group's value is not rendered
-  root.AddChild(AnsiText(u8"CPU数"), CString("2"));
+  root.AddChild(AnsiText("CPU数"), CString("2"));
   root.AddChild(CString("X"), CString());
   const std::vector<std::string> expected = {
-      Blanks(6) + Ansi(u8"■ CPU情報"),
-      Blanks(10) + Ansi(u8"○ CPU数"),
+      Blanks(6) + Ansi("■ CPU情報"),
+      Blanks(10) + Ansi("○ CPU数"),
       Blanks(14) + ": 2",
-      Blanks(10) + Ansi(u8"・ X"),
+      Blanks(10) + Ansi("・ X"),
   };
   EXPECT_EQ(expected, Render(root, 80));
 }
@@ -43,19 +43,19 @@ TEST(RenderText, NestedGroupsAndDepth) {
   CInfoItem* group = root.AddChild(CString("G"), CString());
   group->AddChild(CString("L"), CString("v"));
   const std::vector<std::string> expected = {
-      Blanks(6) + Ansi(u8"■ R"),
-      Blanks(8) + Ansi(u8"□ G"),
-      Blanks(12) + Ansi(u8"○ L"),
+      Blanks(6) + Ansi("■ R"),
+      Blanks(8) + Ansi("□ G"),
+      Blanks(12) + Ansi("○ L"),
       Blanks(16) + ": v",
   };
   EXPECT_EQ(expected, Render(root, 80));
 
   // Depth 3: twelve blanks before a group, fourteen before a leaf.
-  EXPECT_EQ(Blanks(12) + Ansi(u8"□ G"), Render(*group, 80, 3)[0]);
+  EXPECT_EQ(Blanks(12) + Ansi("□ G"), Render(*group, 80, 3)[0]);
   CInfoItem leaf;
   leaf.SetName("L");
-  EXPECT_EQ(std::vector<std::string>{Blanks(14) + Ansi(u8"・ L")}, Render(leaf, 80, 3));
-  EXPECT_EQ(std::vector<std::string>{Blanks(8) + Ansi(u8"・ L")}, Render(leaf, 80));
+  EXPECT_EQ(std::vector<std::string>{Blanks(14) + Ansi("・ L")}, Render(leaf, 80, 3));
+  EXPECT_EQ(std::vector<std::string>{Blanks(8) + Ansi("・ L")}, Render(leaf, 80));
 }
 
 TEST(RenderText, AppendsToTheLinesGiven) {
@@ -73,7 +73,7 @@ TEST(RenderText, WrapsNamesAndValuesToTheWidth) {
   leaf.SetNameValue("N", "abcdefghijklmnopqrst");
   // The value's label is fourteen blanks at depth 1; 30 - 14 - 3 leaves 13.
   const std::vector<std::string> expected = {
-      Blanks(10) + Ansi(u8"○ N"),
+      Blanks(10) + Ansi("○ N"),
       Blanks(14) + ": abcdefghijklm",
       Blanks(14) + ": nopqrst",
   };
@@ -84,7 +84,7 @@ TEST(RenderText, WrapsNamesAndValuesToTheWidth) {
   group.AddChild(CString("c"), CString());
   // "      ■ 0123456789" is 19 bytes; at width 10 it is cut into pieces of 9.
   std::vector<std::string> lines = Render(group, 10);
-  const std::string line = Blanks(6) + Ansi(u8"■ ") + "0123456789";
+  const std::string line = Blanks(6) + Ansi("■ ") + "0123456789";
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(line.substr(0, 9), lines[0]);
   EXPECT_EQ(line.substr(9, 9), lines[1]);
@@ -101,8 +101,8 @@ struct DisplayCase {
 TEST(GetDisplayTexts, CodesAndPhrases) {
   const DisplayCase cases[] = {
       {"&#15&", "", "Load Address", ""},
-      {"&#01&", "", Ansi(u8"関連づけられた File Type"), ""},
-      {"&#26&", "", Ansi(u8"アクション：print"), ""},
+      {"&#01&", "", Ansi("関連づけられた File Type"), ""},
+      {"&#26&", "", Ansi("アクション：print"), ""},
       {"&#32&", "x", "WIN32_OWN_PROCESS", "x"},
       {"&#15&x", "", "&#15&x", ""},  // more than the code: not a code
       {"&#00&", "", "&#00&", ""},
@@ -123,14 +123,14 @@ TEST(GetDisplayTexts, CodesAndPhrases) {
     EXPECT_EQ(c.value, item.m_strValue.c_str());
   }
   // The full-width colon of the code-page set.
-  EXPECT_EQ(std::string("\x81\x46"), Ansi(u8"：")) << "test data";
+  EXPECT_EQ(std::string("\x81\x46"), Ansi("：")) << "test data";
 }
 
 TEST(RenderText, ShowsDecodedTexts) {
   CInfoItem leaf;
   leaf.SetNameValue("&#23&", "&0E# 5.1");
   const std::vector<std::string> expected = {
-      Blanks(8) + Ansi(u8"○ ファイルバージョン"),
+      Blanks(8) + Ansi("○ ファイルバージョン"),
       Blanks(12) + ": Windows 5.1",
   };
   EXPECT_EQ(expected, Render(leaf, 80));

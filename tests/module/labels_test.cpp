@@ -22,7 +22,7 @@ TEST(Labels, CutToTheBuffer) {
   std::memset(buf, 0x55, sizeof buf);
   ASSERT_TRUE(LoadLabel(buf, 9, IDS_CACHE_CONFIGURATION));
   EXPECT_EQ(std::strlen(buf), 8u);
-  EXPECT_EQ(std::string(buf), qelv::Utf8ToCp932(u8"キャッシ"));
+  EXPECT_EQ(std::string(buf), qelv::Utf8ToCp932("キャッシ"));
   EXPECT_EQ(static_cast<unsigned char>(buf[9]), 0x55) << "nothing past the terminator";
 }
 
@@ -39,14 +39,14 @@ TEST(Labels, EveryLabelTheReportsAskFor) {
     const char* utf8;
     size_t cp932_bytes;
   } cases[] = {
-      {IDS_NOT_SUPPORTED, u8"命令未サポート", 14}, {IDS_CPU_NAME, u8"CPU名", 5},
-      {IDS_CPU_CLOCK, u8"CPUクロック", 11},        {IDS_CPU_COUNT, u8"CPU数", 5},
-      {IDS_SIZE, u8"サイズ", 6},                    {IDS_CPU_INFO, u8"CPU情報", 7},
-      {IDS_CPU_COUNT2, u8"CPU数", 5},              {IDS_STATUS, u8"状態", 4},
-      {IDS_SOCKET, u8"ソケット", 8},                {IDS_CLOCK, u8"クロック", 8},
-      {IDS_EXTERNAL_CLOCK, u8"外部クロック", 12},   {IDS_MAX_CACHE_SIZE, u8"最大キャッシュサイズ", 20},
-      {IDS_CACHE_SPEED, u8"キャッシュ速度", 14},    {IDS_CACHE_TYPE, u8"キャッシュタイプ", 16},
-      {IDS_CACHE_CONFIGURATION, u8"キャッシュコンフィギュレーション", 32},
+      {IDS_NOT_SUPPORTED, "命令未サポート", 14}, {IDS_CPU_NAME, "CPU名", 5},
+      {IDS_CPU_CLOCK, "CPUクロック", 11},        {IDS_CPU_COUNT, "CPU数", 5},
+      {IDS_SIZE, "サイズ", 6},                    {IDS_CPU_INFO, "CPU情報", 7},
+      {IDS_CPU_COUNT2, "CPU数", 5},              {IDS_STATUS, "状態", 4},
+      {IDS_SOCKET, "ソケット", 8},                {IDS_CLOCK, "クロック", 8},
+      {IDS_EXTERNAL_CLOCK, "外部クロック", 12},   {IDS_MAX_CACHE_SIZE, "最大キャッシュサイズ", 20},
+      {IDS_CACHE_SPEED, "キャッシュ速度", 14},    {IDS_CACHE_TYPE, "キャッシュタイプ", 16},
+      {IDS_CACHE_CONFIGURATION, "キャッシュコンフィギュレーション", 32},
   };
   for (const Case& c : cases) {
     char buf[256] = {0};

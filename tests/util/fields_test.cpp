@@ -61,7 +61,7 @@ TEST(GetDelimitedField, Cases) {
       {"a:b::c", "::", 0, 2, "a:b"},
       {"a,b", "", 0, 1, "a,b"},  // an empty separator occurs nowhere
       {"\tkey = value \r\n", "=", 1, 2, "value"},
-      {Ansi(u8"表,ソフト"), ",", 1, 2, Ansi(u8"ソフト")},
+      {Ansi("表,ソフト"), ",", 1, 2, Ansi("ソフト")},
   };
   for (const FieldCase& c : cases) {
     Output out(64);
@@ -141,8 +141,8 @@ TEST(GetQuotedText, Cases) {
       {"no quotes", 0, -1, kUntouched},
       {"no quotes", -1, 0, kUntouched},
       {"", 0, -1, kUntouched},
-      {"\"" + Ansi(u8"表") + "\"", 0, 1, Ansi(u8"表")},  // trail byte 0x5C
-      {"\"" + Ansi(u8"ー") + "x\"", 0, 1, Ansi(u8"ー") + "x"},
+      {"\"" + Ansi("表") + "\"", 0, 1, Ansi("表")},  // trail byte 0x5C
+      {"\"" + Ansi("ー") + "x\"", 0, 1, Ansi("ー") + "x"},
       {"\"ab\"\x95", 0, 1, "ab"},  // a lead byte that ends the text
       {"\"ab\x95", 0, -1, kUntouched},
   };

@@ -26,7 +26,7 @@ struct SplitCase {
 };
 
 TEST(SplitIntoLines, Cases) {
-  const std::string a = Ansi(u8"あ"), i = Ansi(u8"い"), u = Ansi(u8"う");
+  const std::string a = Ansi("あ"), i = Ansi("い"), u = Ansi("う");
   const SplitCase cases[] = {
       {"abcdefghij", 5, {"abcd", "efgh", "ij"}},
       {"abcd", 5, {"abcd"}},
@@ -62,7 +62,7 @@ TEST(WrapLabelledText, Cases) {
   const std::string letters = "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwx";  // 50
   const std::string label70(70, 'L');
   const std::string label65(65, 'M');
-  const std::string a = Ansi(u8"あ");
+  const std::string a = Ansi("あ");
   const WrapCase cases[] = {
       {"abc", "Name", 40, FALSE, {"Name: abc"}},
       {letters, "Name", 20, FALSE,
@@ -79,7 +79,7 @@ TEST(WrapLabelledText, Cases) {
       {"a\\\\b", "L", 40, TRUE, {"L: a\\b"}},
       {"a\\\\nb", "L", 40, TRUE, {"L: a\\nb"}},  // the remaining backslash starts no escape
       {"a\\\\b", "L", 40, FALSE, {"L: a\\\\b"}},
-      {"a\\" + Ansi(u8"表"), "L", 40, TRUE, {"L: a\\" + Ansi(u8"表")}},
+      {"a\\" + Ansi("表"), "L", 40, TRUE, {"L: a\\" + Ansi("表")}},
       // A label as wide as the width is cut first; its rest is the label.
       {"abcdefghij", label70, 40, FALSE,
        {label70.substr(0, 39), label70.substr(39) + ": abcdef", std::string(31, ' ') + ": ghij"}},
@@ -101,7 +101,7 @@ TEST(WrapLabelledText, Cases) {
 TEST(WrapLabelledText, AppendsAndKeepsEveryLineBelowTheWidth) {
   CStringArray lines;
   lines.Add("first");
-  const std::string text = Ansi(u8"日本語のテキストを折り返す") + "abc" + Ansi(u8"です");
+  const std::string text = Ansi("日本語のテキストを折り返す") + "abc" + Ansi("です");
   for (int width = 10; width < 40; ++width) {
     INT_PTR before = lines.GetSize();
     WrapLabelledText(lines, text.c_str(), "Label", width, FALSE);

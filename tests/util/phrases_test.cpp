@@ -52,7 +52,7 @@ TEST(Phrases, EncodeAndDecode) {
       {"Windows 2000 Operating System", "&0E# 2000 &0F#"},
       {"Microsoft(R) Windows(TM)", "&02# &0C#"},
       {"Copyright(C) Corporation", "&11# &04#"},
-      {Ansi(u8"著作権 ") + "Microsoft", Ansi(u8"著作権 ") + "&03#"},
+      {Ansi("著作権 ") + "Microsoft", Ansi("著作権 ") + "&03#"},
       {"", ""},
   };
   for (const PhraseCase& c : cases) {

@@ -25,10 +25,10 @@ TEST(FindLastBackslash, Cases) {
       {"\\\\", 1},
       {"abc", -1},
       {"", -1},
-      {"C:\\" + Ansi(u8"表"), 2},  // 0x95 0x5C: the trail byte is no backslash
-      {Ansi(u8"表"), -1},
-      {"a\\" + Ansi(u8"ソ"), 1},
-      {Ansi(u8"ソフト\\表示"), 6},
+      {"C:\\" + Ansi("表"), 2},  // 0x95 0x5C: the trail byte is no backslash
+      {Ansi("表"), -1},
+      {"a\\" + Ansi("ソ"), 1},
+      {Ansi("ソフト\\表示"), 6},
       {"a\\\x95", 1},  // a lead byte that ends the text stands alone
   };
   for (const BackslashCase& c : cases) EXPECT_EQ(c.position, FindLastBackslash(c.text.c_str())) << c.text;
@@ -159,16 +159,16 @@ TEST(EscapeMarkup, Cases) {
       {"Tom & Jerry", 64, "Tom &amp; Jerry"},
       {"a\tb\r\n\x01", 64, "a b   "},
       {"\x80\xA0\xB1\xFD\xFF", 64, "     "},  // stray high bytes and half-width kana
-      {Ansi(u8"日本語"), 64, Ansi(u8"日本語")},   // trail bytes at and above 0x80 stay
-      {Ansi(u8"表示") + "<", 64, Ansi(u8"表示") + "&lt;"},  // trail byte 0x5C
+      {Ansi("日本語"), 64, Ansi("日本語")},   // trail bytes at and above 0x80 stay
+      {Ansi("表示") + "<", 64, Ansi("表示") + "&lt;"},  // trail byte 0x5C
       {"x\x95", 64, "x "},  // a lead byte that ends the text is a stray byte
       {"abcdefgh", 7, "a"},  // seven bytes must stay free to copy one more
       {"abcdefgh", 10, "abcd"},
       {"abcdefgh", 6, ""},
       {"&&&", 12, "&amp;&amp;"},
       {"'''", 13, "&apos;&apos;"},
-      {Ansi(u8"日本"), 8, Ansi(u8"日")},
-      {Ansi(u8"日本"), 9, Ansi(u8"日本")},
+      {Ansi("日本"), 8, Ansi("日")},
+      {Ansi("日本"), 9, Ansi("日本")},
   };
   for (const EscapeCase& c : cases) {
     std::vector<char> out(static_cast<size_t>(c.size) + 8, '\x7E');

@@ -22,8 +22,12 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Strong global definitions: inline and template code is weak and may stand
-# in any library, so it says nothing about layering.
-defined() { "$nm_tool" -g --defined-only --format=posix "$1" 2>/dev/null | awk '$2 ~ /^[TDBR]$/ {print $1}' | sort -u; }
+# in any library, so it says nothing about layering; nor do the compiler's
+# own helpers that every i386 object carries.
+defined() {
+  "$nm_tool" -g --defined-only --format=posix "$1" 2>/dev/null | awk '$2 ~ /^[TDBR]$/ && $1 !~ /^__x86\./ {print $1}' |
+    sort -u
+}
 undefined() { "$nm_tool" -u --format=posix "$1" 2>/dev/null | awk '{print $1}' | sort -u; }
 
 failures=0

@@ -1,15 +1,11 @@
 #include "host/output.h"
 
-#include <fcntl.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "platform/atomic_file.h"
 
@@ -25,19 +21,6 @@ bool WriteOutput(const std::string& path, const std::string& bytes, std::string*
     return true;
   }
   return WriteFileAtomically(path, bytes, error);
-}
-
-bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  struct stat st;
-  if (!in || stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
-    *error = path + ": cannot read the file";
-    return false;
-  }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  *bytes = ss.str();
-  return true;
 }
 
 int TerminalWidth() {

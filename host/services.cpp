@@ -10,6 +10,7 @@
 #include "framework/cstring.h"
 #include "infotree/info_item.h"
 #include "platform/codepage.h"
+#include "platform/nominal_clock.h"
 #include "platform/processor.h"
 
 namespace qelv::host {
@@ -31,13 +32,6 @@ struct Socket {
   int logical = 0;
   int max_mhz = 0;
 };
-
-int ReadKhzFile(const char* path) {
-  std::ifstream in(path);
-  long khz = 0;
-  if (in >> khz && khz > 0) return static_cast<int>(khz / 1000);
-  return 0;
-}
 
 std::string Trim(const std::string& s) {
   size_t a = s.find_first_not_of(" \t");
@@ -74,8 +68,9 @@ std::vector<Socket> RealSockets() {
     if (key == "vendor_id") vendor = value;
   }
   flush();
-  int mhz = ReadKhzFile("/sys/devices/system/cpu/cpu0/cpufreq/base_frequency");
-  if (mhz == 0) mhz = ReadKhzFile("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq");
+  // cpufreq as the registry's "~MHz" reads it; no /proc/cpuinfo here, the
+  // SMBIOS Max Speed comes next.
+  int mhz = static_cast<int>(CpufreqClockMhz());
   std::vector<Socket> out;
   for (auto& [key, s] : by_id) {
     s.logical = static_cast<int>(logical[key].size());

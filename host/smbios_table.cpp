@@ -1,11 +1,11 @@
 #include "host/smbios_table.h"
 
-#include <cerrno>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "platform/file_read.h"
 
 namespace qelv::host {
 
@@ -33,50 +33,13 @@ std::string Hex(uint64_t v) {
   return buf;
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-// Whole file into `out`; the error text when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, std::string& error) {
-  out.clear();
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  if (::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    error = std::strerror(EISDIR);
-    return false;
-  }
-  uint8_t buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = std::strerror(errno);
-      return false;
-    }
-    if (n == 0) break;
-    if (out.size() + static_cast<size_t>(n) > SmbiosTable::kMaxFileSize) {
-      error = "larger than " + std::to_string(SmbiosTable::kMaxFileSize >> 20) + " MiB";
-      return false;
-    }
-    out.insert(out.end(), buf, buf + n);
-  }
-  return true;
+// Whole files are read with only the reason in the error: the caller names
+// the file (or the DIR member) itself.
+bool ReadTableFile(const std::string& path, std::string* bytes, std::string* reason) {
+  return qelv::ReadFileBytes(path, bytes, reason, SmbiosTable::kMaxFileSize);
 }
+
+const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
 }  // namespace
 
@@ -233,19 +196,17 @@ SmbiosLoadResult SmbiosTable::LoadAuto() {
 }
 
 SmbiosLoadResult SmbiosTable::LoadFile(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  std::string error;
-  if (!ReadWholeFile(path, bytes, error)) return Refuse(error);
-  return LoadDumpImage(bytes.data(), bytes.size());
+  std::string bytes, error;
+  if (!ReadTableFile(path, &bytes, &error)) return Refuse(error);
+  return LoadDumpImage(Bytes(bytes), bytes.size());
 }
 
 SmbiosLoadResult SmbiosTable::LoadDir(const std::string& dir) {
-  std::vector<uint8_t> entry, table;
-  std::string error;
-  if (!ReadWholeFile(dir + "/smbios_entry_point", entry, error))
+  std::string entry, table, error;
+  if (!ReadTableFile(dir + "/smbios_entry_point", &entry, &error))
     return Refuse("smbios_entry_point: " + error);
-  if (!ReadWholeFile(dir + "/DMI", table, error)) return Refuse("DMI: " + error);
-  SmbiosLoadResult r = LoadPair(entry.data(), entry.size(), table.data(), table.size());
+  if (!ReadTableFile(dir + "/DMI", &table, &error)) return Refuse("DMI: " + error);
+  SmbiosLoadResult r = LoadPair(Bytes(entry), entry.size(), Bytes(table), table.size());
   if (!r.ok) r.error = "smbios_entry_point: " + r.error;
   return r;
 }

@@ -1,32 +1,25 @@
 #include "platform/cpuid_dump.h"
 
-#include <errno.h>
-#include <stdio.h>
-#include <string.h>
-
 #include <cstdint>
 #include <map>
 #include <string_view>
 #include <vector>
 
+#include "platform/file_read.h"
+#include "platform/text_scan.h"
+
 namespace qelv {
 namespace {
 
 using std::string_view;
+using text::HexValue;
+using text::IsBlank;
+using text::IsDigit;
+using text::StartsWith;
 
 constexpr unsigned kMaxClockMhz = 1000000;
 constexpr unsigned kMaxProcessors = 4096;
-constexpr long kMaxDumpBytes = 64L << 20;
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+constexpr size_t kMaxDumpBytes = 64u << 20;
 
 void SkipBlanks(string_view* s) {
   size_t i = 0;
@@ -39,8 +32,6 @@ string_view Trim(string_view s) {
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
 }
-
-bool StartsWith(string_view s, string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 bool ConsumePrefix(string_view* s, string_view prefix) {
   if (!StartsWith(*s, prefix)) return false;
@@ -378,32 +369,7 @@ bool ParseCpuidDump(const std::string& text, CpuidTable* out, std::string* error
 
 bool ParseCpuidDumpFile(const std::string& path, CpuidTable* out, std::string* error) {
   std::string text;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) {
-    if (error) *error = path + ": cannot read (" + strerror(errno) + ")";
-    return false;
-  }
-  char buf[65536];
-  bool failed = false, too_big = false;
-  for (;;) {
-    size_t n = fread(buf, 1, sizeof buf, f);
-    text.append(buf, n);
-    if (static_cast<long>(text.size()) > kMaxDumpBytes) {
-      too_big = true;
-      break;
-    }
-    if (n < sizeof buf) {
-      failed = ferror(f) != 0;
-      break;
-    }
-  }
-  int saved_errno = errno;
-  fclose(f);
-  if (failed || too_big) {
-    if (error)
-      *error = path + ": cannot read (" + (too_big ? std::string("larger than 64 MiB") : strerror(saved_errno)) + ")";
-    return false;
-  }
+  if (!ReadWholeFile(path, &text, error, kMaxDumpBytes)) return false;
   std::string inner;
   if (!ParseCpuidDump(text, out, &inner)) {
     if (error) *error = path + ":" + inner;

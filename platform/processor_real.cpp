@@ -1,12 +1,9 @@
 // This machine's processor, reached with a few lines of inline assembly.
 #include <unistd.h>
 
-#include <cmath>
-#include <cstdlib>
-#include <fstream>
 #include <mutex>
-#include <string>
 
+#include "platform/nominal_clock.h"
 #include "platform/processor.h"
 #include "platform/processor_internal.h"
 
@@ -103,31 +100,6 @@ uint64_t ReadTsc() {
   return (static_cast<uint64_t>(hi) << 32) | lo;
 }
 
-// A clock in kHz from a cpufreq file, as MHz; 0 when absent.
-unsigned ReadKhzFileAsMhz(const char* path) {
-  std::ifstream in(path);
-  unsigned long long khz = 0;
-  if (!(in >> khz) || khz == 0 || khz > 1000000000ull) return 0;
-  return static_cast<unsigned>((khz + 500) / 1000);
-}
-
-// The first "cpu MHz" line of /proc/cpuinfo; 0 when absent.
-unsigned ReadCpuinfoMhz() {
-  std::ifstream in("/proc/cpuinfo");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.compare(0, 7, "cpu MHz") != 0) continue;
-    size_t colon = line.find(':');
-    if (colon == std::string::npos) return 0;
-    const char* start = line.c_str() + colon + 1;
-    char* end = nullptr;
-    double mhz = std::strtod(start, &end);
-    if (end == start || !(mhz > 0) || mhz > 1e6) return 0;
-    return static_cast<unsigned>(std::lround(mhz));
-  }
-  return 0;
-}
-
 class RealProcessor : public Processor {
  public:
   int ProbeFlags() override { return ProbeFlagRegister(); }
@@ -141,11 +113,7 @@ class RealProcessor : public Processor {
   }
 
   unsigned NominalClockMhz() override {
-    std::call_once(clock_once_, [this] {
-      clock_mhz_ = ReadKhzFileAsMhz("/sys/devices/system/cpu/cpu0/cpufreq/base_frequency");
-      if (!clock_mhz_) clock_mhz_ = ReadKhzFileAsMhz("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq");
-      if (!clock_mhz_) clock_mhz_ = ReadCpuinfoMhz();
-    });
+    std::call_once(clock_once_, [this] { clock_mhz_ = MachineNominalClockMhz(); });
     return clock_mhz_;
   }
 

@@ -1,8 +1,10 @@
 #include "platform/reg_file.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "platform/codepage.h"
+#include "platform/text_scan.h"
 
 namespace qelv {
 namespace {
@@ -20,23 +22,10 @@ constexpr size_t kMaxValueName = 16383;
 
 constexpr uint32_t kRegSz = 1, kRegExpandSz = 2, kRegBinary = 3, kRegDword = 4, kRegMultiSz = 7;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool StartsWithNoCase(const std::string& s, size_t pos, const char* word) {
-  for (size_t i = 0; word[i] != '\0'; ++i) {
-    if (pos + i >= s.size() || AsciiUpper(s[pos + i]) != AsciiUpper(word[i])) return false;
-  }
-  return true;
-}
+using text::AsciiUpper;
+using text::HexValue;
+using text::IsBlank;
+using text::StartsWithNoCase;
 
 bool IsAscii(const std::string& s) {
   for (char c : s) {
@@ -219,29 +208,29 @@ class Parser {
     } else if (l[p] == '-') {
       if (!ExpectEnd(l, p + 1, line, "'-'")) return false;
       op.kind = RegOp::kDeleteValue;
-    } else if (StartsWithNoCase(l, p, "dword:")) {
+    } else if (StartsWithNoCase(std::string_view(l).substr(p), "dword:")) {
       p += 6;
       uint32_t v = 0;
       size_t digits = 0;
-      for (; p < l.size() && HexDigit(l[p]) >= 0; ++p, ++digits) {
+      for (; p < l.size() && HexValue(l[p]) >= 0; ++p, ++digits) {
         if (digits == 8) return Fail(line, "at most 8 hex digits after dword:");
-        v = (v << 4) | static_cast<uint32_t>(HexDigit(l[p]));
+        v = (v << 4) | static_cast<uint32_t>(HexValue(l[p]));
       }
       if (digits == 0) return Fail(line, "hex digits after dword:");
       if (!ExpectEnd(l, p, line, "the dword")) return false;
       op.kind = RegOp::kSetValue;
       op.type = kRegDword;
       for (int k = 0; k < 4; ++k) op.data.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
-    } else if (StartsWithNoCase(l, p, "hex")) {
+    } else if (StartsWithNoCase(std::string_view(l).substr(p), "hex")) {
       p += 3;
       op.type = kRegBinary;
       if (p < l.size() && l[p] == '(') {
         ++p;
         uint32_t t = 0;
         size_t digits = 0;
-        for (; p < l.size() && HexDigit(l[p]) >= 0; ++p, ++digits) {
+        for (; p < l.size() && HexValue(l[p]) >= 0; ++p, ++digits) {
           if (digits == 8) return Fail(line, "a value type of at most 8 hex digits in hex(...)");
-          t = (t << 4) | static_cast<uint32_t>(HexDigit(l[p]));
+          t = (t << 4) | static_cast<uint32_t>(HexValue(l[p]));
         }
         if (digits == 0) return Fail(line, "a value type in hex digits after hex(");
         if (p >= l.size() || l[p] != ')') return Fail(line, "')' after the value type");
@@ -288,12 +277,12 @@ class Parser {
         } while (p < l->size() && (*l)[p] == ';');
         continue;
       }
-      int hi = HexDigit(c);
+      int hi = HexValue(c);
       if (hi < 0) return Fail(line, "a hex byte");
       ++p;
       int v = hi;
-      if (p < l->size() && HexDigit((*l)[p]) >= 0) {
-        v = v * 16 + HexDigit((*l)[p]);
+      if (p < l->size() && HexValue((*l)[p]) >= 0) {
+        v = v * 16 + HexValue((*l)[p]);
         ++p;
       }
       out->push_back(static_cast<char>(v));
@@ -377,7 +366,7 @@ bool IsPlainString(const std::string& data) {
   return true;
 }
 
-void PutValue(std::string* out, const RegFileValue& v) {
+void PutValue(std::string* out, const RegValue& v) {
   size_t column;
   if (v.name.empty()) {
     PutAscii(out, "@=");
@@ -530,7 +519,7 @@ std::string FormatRegFile(const std::vector<RegFileKey>& keys) {
       PutText(&out, part, false);
     }
     PutAscii(&out, "]\r\n");
-    for (const RegFileValue& v : key.values) PutValue(&out, v);
+    for (const RegValue& v : key.values) PutValue(&out, v);
     PutAscii(&out, "\r\n");
   }
   return out;

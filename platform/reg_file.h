@@ -37,16 +37,20 @@ struct RegOp {
 bool ParseRegFile(const std::string& bytes, const std::string& name, std::vector<RegOp>* ops,
                   std::string* error);
 
-// One key for writing: its values in order.
-struct RegFileValue {
+// A named value of a key, as the registry holds it and a file writes it:
+// the name (empty: the default value), the type and the raw data (CP932
+// texts with their zeros for the string types).
+struct RegValue {
   std::string name;
   uint32_t type = 0;
   std::string data;
 };
+
+// One key for writing: its values in order.
 struct RegFileKey {
   RegRoot root = RegRoot::kLocalMachine;
   std::vector<std::string> path;
-  std::vector<RegFileValue> values;
+  std::vector<RegValue> values;
 };
 
 // A version 5 file (UTF-16LE with its byte-order mark) holding the keys in

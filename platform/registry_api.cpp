@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/registry.h"
+#include "platform/registry_state.h"
 #include "platform/win_kernel.h"
 #include "platform/win_registry.h"
 

@@ -6,6 +6,7 @@
 #include "host/services.h"
 #include "host/smbios_table.h"
 #include "infotree/info_item.h"
+#include "platform/nominal_clock.h"
 #include "platform/processor.h"
 
 namespace {
@@ -82,6 +83,26 @@ TEST(WmiAnswer, OneInstancePerSmbiosProcessorWithItsMaxSpeed) {
     EXPECT_EQ(Value(instance, "MaxClockSpeed"), expected) << i;
     EXPECT_EQ(Value(instance, "DeviceID"), "CPU" + std::to_string(i));
     ++i;
+  }
+}
+
+// The real machine's MaxClockSpeed is cpufreq's clock, rounded as the
+// registry's "~MHz" rounds it; without cpufreq (and SMBIOS) it is left out.
+TEST(WmiAnswer, RealClockAgreesWithTheRegistry) {
+  qelv::host::SmbiosTable smbios;
+  WmiSettings s;
+  TreePtr root = BuildWmiProcessors(s, smbios);
+  ASSERT_NE(root, nullptr);
+  ASSERT_GE(root->GetChildCount(), 1);
+  unsigned cpufreq = qelv::CpufreqClockMhz();
+  std::string want = cpufreq != 0 ? std::to_string(cpufreq) : "";
+  for (int i = 0; i < root->GetChildCount(); ++i) {
+    CInfoItem* instance = FindNthInstance(root.get(), i);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(Value(instance, "MaxClockSpeed"), want) << i;
+  }
+  if (cpufreq != 0) {
+    EXPECT_EQ(qelv::MakeRealProcessor()->NominalClockMhz(), cpufreq);
   }
 }
 

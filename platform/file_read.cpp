@@ -1,0 +1,55 @@
+#include "platform/file_read.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace qelv {
+
+bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* reason, size_t max_bytes) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (reason) *reason = std::strerror(errno);
+    return false;
+  }
+  std::string text;
+  int failure = 0;
+  bool too_big = false;
+  struct stat st {};
+  // A directory opens for reading; say so rather than read nothing.
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) failure = EISDIR;
+  char buf[65536];
+  while (failure == 0) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      failure = errno;
+      break;
+    }
+    if (n == 0) break;
+    if (static_cast<size_t>(n) > max_bytes - text.size()) {
+      too_big = true;
+      break;
+    }
+    text.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  if (too_big || failure != 0) {
+    if (reason) *reason = too_big ? "larger than " + std::to_string(max_bytes >> 20) + " MiB" : std::strerror(failure);
+    return false;
+  }
+  bytes->swap(text);
+  return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* error, size_t max_bytes) {
+  std::string reason;
+  if (ReadFileBytes(path, bytes, &reason, max_bytes)) return true;
+  if (error) *error = path + ": cannot read (" + reason + ")";
+  return false;
+}
+
+}  // namespace qelv

@@ -1,0 +1,55 @@
+#include "platform/file_read.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace qelv {
+namespace {
+
+std::string TempFile(const char* name, const std::string& bytes) {
+  std::string path = testing::TempDir() + name + std::to_string(getpid());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  return path;
+}
+
+TEST(FileRead, ReadsEveryByte) {
+  std::string want("a\0b\r\n\xff", 6);
+  std::string path = TempFile("qelv_read_", want);
+  std::string bytes, error;
+  ASSERT_TRUE(ReadWholeFile(path, &bytes, &error)) << error;
+  EXPECT_EQ(bytes, want);
+  std::remove(path.c_str());
+}
+
+TEST(FileRead, ErrorsNameThePathAndTheReason) {
+  std::string path = testing::TempDir() + "qelv_no_such_file.bin";
+  std::string bytes = "kept", error, reason;
+  EXPECT_FALSE(ReadWholeFile(path, &bytes, &error));
+  EXPECT_EQ(error, path + ": cannot read (" + std::strerror(ENOENT) + ")");
+  EXPECT_EQ(bytes, "kept");
+  EXPECT_FALSE(ReadFileBytes(path, &bytes, &reason));
+  EXPECT_EQ(reason, std::strerror(ENOENT));
+
+  std::string dir = testing::TempDir();
+  EXPECT_FALSE(ReadWholeFile(dir, &bytes, &error));
+  EXPECT_EQ(error, dir + ": cannot read (" + std::strerror(EISDIR) + ")");
+}
+
+TEST(FileRead, LimitIsInclusive) {
+  std::string path = TempFile("qelv_limit_", std::string((1u << 20) + 1, 'x'));
+  std::string bytes, reason;
+  EXPECT_FALSE(ReadFileBytes(path, &bytes, &reason, 1u << 20));
+  EXPECT_EQ(reason, "larger than 1 MiB");
+  EXPECT_TRUE(ReadFileBytes(path, &bytes, &reason, (1u << 20) + 1));
+  EXPECT_EQ(bytes.size(), (1u << 20) + 1);
+  std::remove(path.c_str());
+}
+
+}  // namespace
+}  // namespace qelv

@@ -1,7 +1,8 @@
+#include "platform/thread_state.h"
 #include "platform/win_kernel.h"
 
 namespace {
-thread_local DWORD t_last_error = ERROR_SUCCESS;
+QELV_THREAD_STATE DWORD t_last_error = ERROR_SUCCESS;
 }
 
 DWORD WINAPI GetLastError() { return t_last_error; }

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -113,15 +114,21 @@ HMODULE OpenDl(const std::string& path, bool is_program) {
   void* dl = is_program ? dlopen(nullptr, RTLD_NOW) : dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (dl == nullptr) return nullptr;
   Loader& l = TheLoader();
-  Library*& lib = l.by_dl[dl];
-  if (lib == nullptr) {
-    lib = new Library();
+  auto found = l.by_dl.find(dl);
+  if (found != l.by_dl.end()) {
+    dlclose(dl);  // we hold one dlopen reference per Library
+    return Retain(found->second);
+  }
+  try {
+    auto lib = std::make_unique<Library>();
     lib->dl = dl;
     lib->is_program = is_program;
-  } else {
-    dlclose(dl);  // we hold one dlopen reference per Library
+    l.by_dl.emplace(dl, lib.get());
+    return Retain(lib.release());
+  } catch (...) {
+    dlclose(dl);
+    throw;
   }
-  return Retain(lib);
 }
 
 // The base address of the running program, to tell its own symbols from
@@ -147,7 +154,9 @@ void RegisterExportTable(const ExportTable* table) {
 
 }  // namespace qelv
 
-HMODULE WINAPI LoadLibraryA(LPCSTR name_in) {
+namespace {
+
+HMODULE FindOrLoad(LPCSTR name_in) {
   if (name_in == nullptr || *name_in == '\0') {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -187,6 +196,19 @@ HMODULE WINAPI LoadLibraryA(LPCSTR name_in) {
   }
   SetLastError(ERROR_MOD_NOT_FOUND);
   return nullptr;
+}
+
+}  // namespace
+
+// Never throws: a library that cannot be looked up for want of memory is
+// not found, as the log sink expects.
+HMODULE WINAPI LoadLibraryA(LPCSTR name) {
+  try {
+    return FindOrLoad(name);
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
 }
 
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {

@@ -3,6 +3,7 @@
 
 #include "platform/processor_internal.h"
 #include "platform/test_hooks.h"
+#include "platform/thread_state.h"
 #include "platform/win_kernel.h"
 
 namespace {
@@ -10,7 +11,7 @@ namespace {
 constexpr int64_t kFrequency = 10000000;
 constexpr DWORD kErrorNotSupported = 50;  // ERROR_NOT_SUPPORTED
 std::atomic<bool> g_available{true};
-thread_local uint64_t t_last_count = 0;
+QELV_THREAD_STATE uint64_t t_last_count = 0;
 
 }  // namespace
 

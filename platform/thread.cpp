@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/test_hooks.h"
+#include "platform/thread_state.h"
 #include "platform/win_kernel.h"
 
 namespace {
@@ -20,7 +21,7 @@ struct ThreadPriorityState {
   sched_param saved_param{};
 };
 
-thread_local ThreadPriorityState t_state;
+QELV_THREAD_STATE ThreadPriorityState t_state;
 
 std::mutex g_observer_mutex;
 qelv::ThreadPriorityObserver g_observer;

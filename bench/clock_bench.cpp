@@ -48,11 +48,7 @@ void MeasureAgainstReference(benchmark::State& state, Measure measure) {
 }
 
 void BM_GetCPUClock(benchmark::State& state) { MeasureAgainstReference(state, GetCPUClock); }
-BENCHMARK(BM_GetCPUClock)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(25);
+BENCHMARK(BM_GetCPUClock)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(25);
 
 // One time-stamp measurement before rounding.
 void BM_MeasureClockTSC(benchmark::State& state) { MeasureAgainstReference(state, MeasureClockTSC); }

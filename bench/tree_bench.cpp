@@ -2,11 +2,11 @@
 // library, and a tree of 10,000 items built, cloned, archived and freed.
 #include <benchmark/benchmark.h>
 
+#include "base/log_sink.h"
 #include "bench/support/sink_switch.h"
 #include "framework/archive.h"
 #include "framework/file.h"
 #include "infotree/info_item.h"
-#include "base/log_sink.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "base/log_sink.h"
 #include "cpuid/leaf_items.h"
 #include "infotree/info_item.h"
-#include "base/log_sink.h"
 
 namespace {
 // A processor or hypervisor may report an absurd maximum leaf; one dump

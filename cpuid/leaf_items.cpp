@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "base/log_sink.h"
 #include "cpuid/primitives.h"
 #include "infotree/info_item.h"
-#include "base/log_sink.h"
 
 LeafRegisters ExecLeaf(DWORD leaf) {
   LeafRegisters r;

@@ -34,8 +34,7 @@ void PutRegister(char* out, uint32_t value) {
 
 }  // namespace
 
-BOOL GetCPUSignature(WORD* type, WORD* family, WORD* model, WORD* stepping, char* vendor,
-                     DWORD* features) {
+BOOL GetCPUSignature(WORD* type, WORD* family, WORD* model, WORD* stepping, char* vendor, DWORD* features) {
   *type = 0;
   *model = 0;
   *stepping = 0;

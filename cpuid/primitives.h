@@ -16,5 +16,4 @@ BOOL ExecCPUID(DWORD leaf, DWORD* eax, DWORD* ebx, DWORD* ecx, DWORD* edx);
 // four zeros, a terminator) and the leaf-1 feature word. Without CPUID the
 // family is a code: 1 for an 80386, 2 for an 80486 without the ID flag.
 // A leaf-1 family field of 0 reads as 3. Every output is always written.
-BOOL GetCPUSignature(WORD* type, WORD* family, WORD* model, WORD* stepping, char* vendor,
-                     DWORD* features);
+BOOL GetCPUSignature(WORD* type, WORD* family, WORD* model, WORD* stepping, char* vendor, DWORD* features);

@@ -4,10 +4,10 @@
 #include <memory>
 #include <utility>
 
+#include "base/log_sink.h"
 #include "cpuid/leaf_dump.h"
 #include "cpuid/leaf_items.h"
 #include "infotree/info_item.h"
-#include "base/log_sink.h"
 
 namespace {
 
@@ -23,10 +23,8 @@ constexpr BitName kAmdExtendedFlags[] = {
 };
 
 constexpr BitName kCyrixExtendedFlags[] = {
-    {0x00000020, "Cyrix Model Specific Register"},
-    {0x00000800, "SYSCALL and SYSRET Instructions"},
-    {0x00008000, "Integer Conditional Move Instruction"},
-    {0x00010000, "Floating-Point Conditional Move Instruction"},
+    {0x00000020, "Cyrix Model Specific Register"},        {0x00000800, "SYSCALL and SYSRET Instructions"},
+    {0x00008000, "Integer Conditional Move Instruction"}, {0x00010000, "Floating-Point Conditional Move Instruction"},
     {0x01000000, "6x86MX Multimedia Extensions"},
 };
 

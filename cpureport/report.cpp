@@ -4,18 +4,18 @@
 #include <memory>
 #include <utility>
 
-#include "cpureport/amd_cyrix.h"
+#include "base/app.h"
+#include "base/log_sink.h"
 #include "cpuid/leaf_dump.h"
 #include "cpuid/leaf_items.h"
 #include "cpuid/primitives.h"
+#include "cpureport/amd_cyrix.h"
 #include "cpureport/transmeta.h"
 #include "ident/clock.h"
+#include "ident/feature_flags.h"
 #include "ident/naming.h"
 #include "ident/wmi_clock.h"
 #include "infotree/info_item.h"
-#include "base/app.h"
-#include "ident/feature_flags.h"
-#include "base/log_sink.h"
 #include "platform/win_kernel.h"
 #include "res/labels.h"
 

@@ -3,10 +3,10 @@
 #include <memory>
 #include <utility>
 
+#include "base/log_sink.h"
 #include "cpuid/leaf_dump.h"
 #include "cpuid/leaf_items.h"
 #include "infotree/info_item.h"
-#include "base/log_sink.h"
 
 namespace {
 
@@ -26,8 +26,7 @@ constexpr BitName kTransmetaFlags[] = {
 // EBX bytes from the highest down, then the whole ECX: "1.2.3.4-700".
 CString RevisionText(const LeafRegisters& r) {
   CString text;
-  text.Format("%u.%u.%u.%u-%u", (r.ebx >> 24) & 0xFF, (r.ebx >> 16) & 0xFF, (r.ebx >> 8) & 0xFF, r.ebx & 0xFF,
-              r.ecx);
+  text.Format("%u.%u.%u.%u-%u", (r.ebx >> 24) & 0xFF, (r.ebx >> 16) & 0xFF, (r.ebx >> 8) & 0xFF, r.ebx & 0xFF, r.ecx);
   return text;
 }
 

@@ -73,7 +73,10 @@ class CString {
   void MakeLower();
   void TrimLeft();
   void TrimRight();
-  void Trim() { TrimRight(); TrimLeft(); }
+  void Trim() {
+    TrimRight();
+    TrimLeft();
+  }
   int Replace(const char* old_text, const char* new_text);
   int Delete(int index, int count = 1);
   int Insert(int index, const char* text);

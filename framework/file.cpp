@@ -52,7 +52,9 @@ void CFile::Write(const void* buffer, UINT count) {
 uint64_t CFile::Seek(int64_t offset, UINT from) {
   LONG high = static_cast<LONG>(offset >> 32);
   DWORD low = SetFilePointer(m_hFile, static_cast<LONG>(offset & 0xFFFFFFFF), &high,
-                             from == end ? FILE_END : from == current ? FILE_CURRENT : FILE_BEGIN);
+                             from == end       ? FILE_END
+                             : from == current ? FILE_CURRENT
+                                               : FILE_BEGIN);
   if (low == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) {
     throw CFileException(CFileException::genericException, static_cast<LONG>(GetLastError()));
   }
@@ -90,7 +92,9 @@ void CMemFile::Write(const void* buffer, UINT count) {
 }
 
 uint64_t CMemFile::Seek(int64_t offset, UINT from) {
-  int64_t base = from == end ? static_cast<int64_t>(m_data.size()) : from == current ? static_cast<int64_t>(m_position) : 0;
+  int64_t base = from == end       ? static_cast<int64_t>(m_data.size())
+                 : from == current ? static_cast<int64_t>(m_position)
+                                   : 0;
   int64_t pos = base + offset;
   if (pos < 0) throw CFileException(CFileException::badPath);
   m_position = static_cast<size_t>(pos);

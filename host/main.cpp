@@ -110,8 +110,8 @@ int main(int argc, char** argv) {
   InstallServices(&smbios, o.wmi);
 
   m.StartDLL();
-  m.SetCTEntryPoint(HostGetSMBIOSStruct, HostGetSMBIOSStructByHandle, HostGetSMBIOSVersion, HostQueryWMI,
-                    HostService, HostService);
+  m.SetCTEntryPoint(HostGetSMBIOSStruct, HostGetSMBIOSStructByHandle, HostGetSMBIOSVersion, HostQueryWMI, HostService,
+                    HostService);
   // A feature-flag tree is ours to free (through its virtual destructor,
   // the module's code); the report stays the module's.
   CInfoItem* tree = o.feature_flag_given ? m.GetCPUFeatureFlag(o.feature_flag, 0, nullptr) : m.GetCPUInfo();

@@ -15,8 +15,9 @@ struct ModuleEntryPoints {
   int (*StartDLL)() = nullptr;
   void (*StopDLL)() = nullptr;
   const char* (*GetExtDLLVersion)() = nullptr;
-  BOOL (*SetCTEntryPoint)(CT_SMBIOS_STRUCT_PROC, CT_SMBIOS_HANDLE_PROC, CT_SMBIOS_VERSION_PROC, CT_QUERY_WMI_PROC,
-                          CT_SERVICE_PROC, CT_SERVICE_PROC) = nullptr;
+  BOOL (*SetCTEntryPoint)
+  (CT_SMBIOS_STRUCT_PROC, CT_SMBIOS_HANDLE_PROC, CT_SMBIOS_VERSION_PROC, CT_QUERY_WMI_PROC, CT_SERVICE_PROC,
+   CT_SERVICE_PROC) = nullptr;
   CInfoItem* (*GetCPUInfo)() = nullptr;
   CInfoItem* (*GetCPUFeatureFlag)(DWORD, int, CInfoItem*) = nullptr;
 };

@@ -64,7 +64,8 @@ int ParseOptions(int argc, char** argv, Options* o) {
   app.add_option("--width", width, "text width (default: the terminal's, else 80)");
   app.add_option("--encoding", encoding, "text encoding: utf-8 or cp932")->check(CLI::IsMember({"utf-8", "cp932"}));
   app.add_option("--cpuid-dump", o->cpuid_dump, "simulate the processor of a CPUID dump FILE");
-  app.add_option("--smbios", o->smbios, "auto, none, a dmidecode --dump-bin FILE or a DIR with smbios_entry_point and DMI");
+  app.add_option("--smbios", o->smbios,
+                 "auto, none, a dmidecode --dump-bin FILE or a DIR with smbios_entry_point and DMI");
   app.add_option("--wmi", wmi, "auto, none, or a MaxClockSpeed in MHz");
   app.add_option("--registry", o->registry, "a .reg FILE to load into the registry (repeatable)");
   app.add_option("--log", o->log, "write the module's log lines to FILE, or - for standard error");

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "base/host_services.h"
 #include "host/smbios_table.h"
 #include "host/tree_io.h"
-#include "base/host_services.h"
 
 namespace qelv::host {
 

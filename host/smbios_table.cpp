@@ -16,8 +16,8 @@ constexpr size_t kDumpTableOffset = 0x20;
 
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
 }
 uint64_t Le64(const uint8_t* p) { return Le32(p) | (static_cast<uint64_t>(Le32(p + 4)) << 32); }
 
@@ -45,13 +45,9 @@ const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8
 
 uint8_t SmbiosStructure::Byte(size_t at) const { return at < length ? data[at] : 0; }
 
-uint16_t SmbiosStructure::Word(size_t at) const {
-  return at + 2 <= length ? Le16(data + at) : 0;
-}
+uint16_t SmbiosStructure::Word(size_t at) const { return at + 2 <= length ? Le16(data + at) : 0; }
 
-uint32_t SmbiosStructure::Dword(size_t at) const {
-  return at + 4 <= length ? Le32(data + at) : 0;
-}
+uint32_t SmbiosStructure::Dword(size_t at) const { return at + 4 <= length ? Le32(data + at) : 0; }
 
 const char* SmbiosStructure::String(unsigned number) const {
   if (number == 0 || data == nullptr) return nullptr;
@@ -68,7 +64,7 @@ const char* SmbiosStructure::String(unsigned number) const {
 // What the entry point says about the table.
 struct SmbiosEntryPoint {
   SmbiosEntryKind kind = SmbiosEntryKind::kNone;
-  size_t length = 0;        // bytes of the entry point
+  size_t length = 0;  // bytes of the entry point
   uint8_t major = 0, minor = 0;
   uint64_t address = 0;
   uint32_t table_size = 0;  // exact (2.x, legacy) or maximum (3.x)
@@ -203,8 +199,7 @@ SmbiosLoadResult SmbiosTable::LoadFile(const std::string& path) {
 
 SmbiosLoadResult SmbiosTable::LoadDir(const std::string& dir) {
   std::string entry, table, error;
-  if (!ReadTableFile(dir + "/smbios_entry_point", &entry, &error))
-    return Refuse("smbios_entry_point: " + error);
+  if (!ReadTableFile(dir + "/smbios_entry_point", &entry, &error)) return Refuse("smbios_entry_point: " + error);
   if (!ReadTableFile(dir + "/DMI", &table, &error)) return Refuse("DMI: " + error);
   SmbiosLoadResult r = LoadPair(Bytes(entry), entry.size(), Bytes(table), table.size());
   if (!r.ok) r.error = "smbios_entry_point: " + r.error;
@@ -233,8 +228,8 @@ SmbiosLoadResult SmbiosTable::LoadDumpImage(const uint8_t* data, size_t size) {
   return {};
 }
 
-SmbiosLoadResult SmbiosTable::LoadPair(const uint8_t* entry, size_t entry_size,
-                                       const uint8_t* table, size_t table_size) {
+SmbiosLoadResult SmbiosTable::LoadPair(const uint8_t* entry, size_t entry_size, const uint8_t* table,
+                                       size_t table_size) {
   Clear();
   EntryPoint ep;
   std::string error;
@@ -256,8 +251,7 @@ void SmbiosTable::Walk(const uint8_t* table, size_t available, const SmbiosEntry
   if (available < size) {
     // A 3.x size is only a maximum, so a shorter table is no problem there.
     if (ep.kind != SmbiosEntryKind::kSmbios3)
-      warning_ = "table holds " + std::to_string(available) + " of the " +
-                 std::to_string(size) + " bytes announced";
+      warning_ = "table holds " + std::to_string(available) + " of the " + std::to_string(size) + " bytes announced";
     size = available;
   }
   size_t pos = 0;
@@ -281,8 +275,8 @@ void SmbiosTable::Walk(const uint8_t* table, size_t available, const SmbiosEntry
     if (problem != nullptr) {
       // Nothing after it can be located: drop it and stop.
       if (warning_.empty())
-        warning_ = "structure at table offset " + Hex(pos) + " (type " + std::to_string(p[0]) +
-                   ", handle " + Hex(Le16(p + 2)) + "): " + problem + "; dropped, walk stopped";
+        warning_ = "structure at table offset " + Hex(pos) + " (type " + std::to_string(p[0]) + ", handle " +
+                   Hex(Le16(p + 2)) + "): " + problem + "; dropped, walk stopped";
       ++dropped_;
       break;
     }

@@ -42,11 +42,11 @@ namespace qelv::host {
 // fixed-offset fields the module reads from a short structure read as 0.
 struct SmbiosStructure {
   uint8_t type = 0;
-  uint8_t length = 0;      // formatted area
+  uint8_t length = 0;  // formatted area
   uint16_t handle = 0;
   const uint8_t* data = nullptr;
-  size_t size = 0;         // formatted area + string set
-  size_t offset = 0;       // where it started in the table
+  size_t size = 0;    // formatted area + string set
+  size_t offset = 0;  // where it started in the table
 
   // Fields of the formatted area, little endian; 0 when the field does not lie
   // wholly inside it.
@@ -94,8 +94,7 @@ class SmbiosTable {
   SmbiosLoadResult LoadDir(const std::string& dir);
   // The same two forms from memory.
   SmbiosLoadResult LoadDumpImage(const uint8_t* data, size_t size);
-  SmbiosLoadResult LoadPair(const uint8_t* entry, size_t entry_size, const uint8_t* table,
-                            size_t table_size);
+  SmbiosLoadResult LoadPair(const uint8_t* entry, size_t entry_size, const uint8_t* table, size_t table_size);
 
   // The host services. Instance n is the n-th structure of that type in table
   // order, from 0; null when there is none (negative n included). For a handle

@@ -3,9 +3,9 @@
 #include <memory>
 #include <new>
 
+#include "base/log_sink.h"
 #include "cpuid/leaf_items.h"
 #include "infotree/info_item.h"
-#include "base/log_sink.h"
 
 namespace {
 

@@ -68,9 +68,7 @@ void UseBrandString(Names* names) {
 
 BYTE CacheDescriptor() { return static_cast<BYTE>(Leaf(2).edx & 0xFF); }
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 std::string Trim(const std::string& text) {
   size_t first = 0, last = text.size();
@@ -81,8 +79,8 @@ std::string Trim(const std::string& text) {
 
 bool Matches(const NameRow& row, const Signature& sig) {
   return sig.family >= row.family_lo && sig.family <= row.family_hi && sig.model >= row.model_lo &&
-         sig.model <= row.model_hi && sig.stepping >= row.step_lo && sig.stepping <= row.step_hi &&
-         sig.type < 4 && (row.types & (1u << sig.type)) != 0;
+         sig.model <= row.model_hi && sig.stepping >= row.step_lo && sig.stepping <= row.step_hi && sig.type < 4 &&
+         (row.types & (1u << sig.type)) != 0;
 }
 
 // Applies the first matching row; false when none matches.
@@ -127,8 +125,7 @@ bool ApplyBrandIndex(Names* names) {
     bool holds = true;
     if (row.test != SignatureTest::kNone) {
       const DWORD signature = Leaf(1).eax;
-      holds = row.test == SignatureTest::kBelow ? signature < row.signature
-                                                : signature == row.signature;
+      holds = row.test == SignatureTest::kBelow ? signature < row.signature : signature == row.signature;
     }
     const BrandOutcome& outcome = holds ? row.when_true : row.when_false;
     if (outcome.maker) names->maker = outcome.maker;
@@ -211,8 +208,7 @@ void NameByVendor(const Signature& sig, Names* names) {
 
 class RegistryKey {
  public:
-  RegistryKey(HKEY root, const char* path)
-      : open_(RegOpenKeyExA(root, path, 0, KEY_READ, &key_) == ERROR_SUCCESS) {}
+  RegistryKey(HKEY root, const char* path) : open_(RegOpenKeyExA(root, path, 0, KEY_READ, &key_) == ERROR_SUCCESS) {}
   ~RegistryKey() {
     if (open_) RegCloseKey(key_);
   }
@@ -231,13 +227,12 @@ std::string ProcessorNameString() {
   RegistryKey key(HKEY_LOCAL_MACHINE, kCentralProcessorKey);
   if (!key.open()) return std::string();
   DWORD type = 0, size = 0;
-  if (RegQueryValueExA(key.get(), kProcessorNameValue, nullptr, &type, nullptr, &size) !=
-      ERROR_SUCCESS) {
+  if (RegQueryValueExA(key.get(), kProcessorNameValue, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) {
     return std::string();
   }
   std::vector<char> data(static_cast<size_t>(size) + 1, '\0');
-  if (RegQueryValueExA(key.get(), kProcessorNameValue, nullptr, &type,
-                       reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS ||
+  if (RegQueryValueExA(key.get(), kProcessorNameValue, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) !=
+          ERROR_SUCCESS ||
       type != REG_SZ) {
     return std::string();
   }
@@ -258,14 +253,13 @@ void ApplyModelData(const Signature& sig, Names* names) {
   std::snprintf(name[2], sizeof name[2], "%s %X %X N", sig.vendor, family, model);
   std::snprintf(name[3], sizeof name[3], "%s %X %X %X A", sig.vendor, family, model, d);
   std::snprintf(name[4], sizeof name[4], "%s %X %X A", sig.vendor, family, model);
-  std::string* target[5] = {&names->maker, &names->model, &names->model, &names->detail,
-                            &names->detail};
+  std::string* target[5] = {&names->maker, &names->model, &names->model, &names->detail, &names->detail};
 
   std::vector<char> buffer(kModelDataBuffer);
   for (int i = 0; i < 5; ++i) {
     DWORD type = 0, size = static_cast<DWORD>(buffer.size());
-    if (RegQueryValueExA(key.get(), name[i], nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()),
-                         &size) != ERROR_SUCCESS) {
+    if (RegQueryValueExA(key.get(), name[i], nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) !=
+        ERROR_SUCCESS) {
       continue;
     }
     // Data of any type is text; data without its own zero ends inside
@@ -295,16 +289,14 @@ const char* GetL2CacheName(BYTE d) {
 
 int GetCPUName(char* maker, char* model, char* detail, int capacity) {
   Signature sig;
-  sig.present =
-      GetCPUSignature(&sig.type, &sig.family, &sig.model, &sig.stepping, sig.vendor, &sig.features) == 1;
+  sig.present = GetCPUSignature(&sig.type, &sig.family, &sig.model, &sig.stepping, sig.vendor, &sig.features) == 1;
 
   Names names;
   if (sig.present) {
     names.maker = sig.vendor;
     char generic[96];
-    std::snprintf(generic, sizeof generic, "%s Family %d Model %d Step %d", sig.vendor,
-                  static_cast<int>(sig.family), static_cast<int>(sig.model),
-                  static_cast<int>(sig.stepping));
+    std::snprintf(generic, sizeof generic, "%s Family %d Model %d Step %d", sig.vendor, static_cast<int>(sig.family),
+                  static_cast<int>(sig.model), static_cast<int>(sig.stepping));
     names.model = generic;
   }
 

@@ -15,15 +15,13 @@ constexpr Table<T> Of(const T (&rows)[N]) {
 }
 
 // A row for one family and model range, any stepping, any type.
-constexpr NameRow Models(WORD family, WORD lo, WORD hi, const char* maker, const char* model,
-                         const char* detail) {
+constexpr NameRow Models(WORD family, WORD lo, WORD hi, const char* maker, const char* model, const char* detail) {
   return NameRow{family, family, lo, hi, 0, kAll, kAnyType, maker, model, detail};
 }
 constexpr NameRow Model(WORD family, WORD model, const char* name, const char* detail = nullptr) {
   return Models(family, model, model, nullptr, name, detail);
 }
-constexpr NameRow Steps(WORD family, WORD model, WORD lo, WORD hi, BYTE types, const char* name,
-                        const char* detail) {
+constexpr NameRow Steps(WORD family, WORD model, WORD lo, WORD hi, BYTE types, const char* name, const char* detail) {
   return NameRow{family, family, model, model, lo, hi, types, nullptr, name, detail};
 }
 
@@ -54,8 +52,7 @@ constexpr NameRow kIntel5[] = {
     Steps(5, 7, 0, 0, kType02, nullptr, "(Step 0)"),
     Steps(5, 2, 0, kAll, kType02, nullptr, nullptr),
     Steps(5, 2, 0, kAll, kType1, "Pentium(R) OverDrive(R) Processor for Pentium", nullptr),
-    Steps(5, 3, 0, kAll, kType1,
-          "Pentium(R) OverDrive(R) Processor for Intel(R) 486(TM) Based System", nullptr),
+    Steps(5, 3, 0, kAll, kType1, "Pentium(R) OverDrive(R) Processor for Intel(R) 486(TM) Based System", nullptr),
     Steps(5, 4, 4, 4, kType02, kMmx, "Model 4 (Step 4)"),
     Steps(5, 4, 3, 3, kType02, kMmx, "Model 4 (Step 3)"),
     Steps(5, 4, 0, kAll, kType02, kMmx, "Model 4"),
@@ -220,9 +217,8 @@ constexpr VendorTable kVendors[] = {
 };
 
 constexpr L2CacheRow kL2[] = {
-    {0x40, 0x80, " No L2 Cache"},   {0x41, 0x81, " 128KB L2 Cache"},
-    {0x42, 0x82, " 256KB L2 Cache"}, {0x43, 0x83, " 512KB L2 Cache"},
-    {0x44, 0x84, " 1MB L2 Cache"},   {0x45, 0x85, " 2MB L2 Cache"},
+    {0x40, 0x80, " No L2 Cache"},    {0x41, 0x81, " 128KB L2 Cache"}, {0x42, 0x82, " 256KB L2 Cache"},
+    {0x43, 0x83, " 512KB L2 Cache"}, {0x44, 0x84, " 1MB L2 Cache"},   {0x45, 0x85, " 2MB L2 Cache"},
 };
 
 }  // namespace

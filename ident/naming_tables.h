@@ -81,7 +81,7 @@ struct BrandIndexRow {
   BYTE index;
   SignatureTest test;
   DWORD signature;
-  BrandOutcome when_true;   // also the outcome of a row without a test
+  BrandOutcome when_true;  // also the outcome of a row without a test
   BrandOutcome when_false;
 };
 Table<BrandIndexRow> IntelBrandIndex();

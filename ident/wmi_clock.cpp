@@ -2,10 +2,10 @@
 
 #include <climits>
 
-#include "ident/clock.h"
-#include "infotree/info_item.h"
 #include "base/host_services.h"
 #include "base/log_sink.h"
+#include "ident/clock.h"
+#include "infotree/info_item.h"
 
 namespace {
 

@@ -3,7 +3,9 @@
 #include "base/app.h"
 #include "infotree/info_item.h"
 
-CInfoItem* CInfoItem::AddChild(UINT name_id, UINT value_id) { return AddChild(LoadLabelString(name_id), LoadLabelString(value_id)); }
+CInfoItem* CInfoItem::AddChild(UINT name_id, UINT value_id) {
+  return AddChild(LoadLabelString(name_id), LoadLabelString(value_id));
+}
 
 CInfoItem* CInfoItem::AddChild(UINT name_id, const CString& value) { return AddChild(LoadLabelString(name_id), value); }
 

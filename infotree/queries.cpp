@@ -54,8 +54,9 @@ void CInfoItem::SortByNameDescending(BOOL case_sensitive) {
 }
 
 void CInfoItem::SortByOrderKey() {
-  InsertionSort(m_children,
-                [](const CInfoItem* c, const CInfoItem* e) { return (c->m_dwAttribute >> 24) < (e->m_dwAttribute >> 24); });
+  InsertionSort(m_children, [](const CInfoItem* c, const CInfoItem* e) {
+    return (c->m_dwAttribute >> 24) < (e->m_dwAttribute >> 24);
+  });
 }
 
 void CInfoItem::ReverseChildren() {
@@ -133,8 +134,12 @@ CInfoItem* FindChildOfKind(CInfoItem* parent, CString name, DWORD kind) {
   return nullptr;
 }
 
-CInfoItem* FindInstanceByName(CInfoItem* parent, CString name) { return FindChildOfKind(parent, name, INFO_KIND_INSTANCE); }
-CInfoItem* FindValueItemByName(CInfoItem* parent, CString name) { return FindChildOfKind(parent, name, INFO_KIND_VALUE); }
+CInfoItem* FindInstanceByName(CInfoItem* parent, CString name) {
+  return FindChildOfKind(parent, name, INFO_KIND_INSTANCE);
+}
+CInfoItem* FindValueItemByName(CInfoItem* parent, CString name) {
+  return FindChildOfKind(parent, name, INFO_KIND_VALUE);
+}
 CInfoItem* FindListItemByName(CInfoItem* parent, CString name) { return FindChildOfKind(parent, name, INFO_KIND_LIST); }
 
 CString GetChildValueText(CInfoItem* parent, CString name, DWORD kind) {

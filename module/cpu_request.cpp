@@ -4,11 +4,11 @@
 #include <new>
 #include <utility>
 
+#include "base/app.h"
+#include "base/log_sink.h"
 #include "cpureport/report.h"
 #include "infotree/info_item.h"
-#include "base/app.h"
 #include "module/exports.h"
-#include "base/log_sink.h"
 #include "platform/win_kernel.h"
 #include "res/labels.h"
 #include "smbios/processor_report.h"

@@ -2,9 +2,9 @@
 
 #include <new>
 
+#include "base/log_sink.h"
 #include "framework/cstring.h"
 #include "infotree/info_item.h"
-#include "base/log_sink.h"
 #include "platform/win_kernel.h"
 #include "res/version.h"
 

@@ -278,8 +278,7 @@ bool DumpParser::AidaLine(string_view t) {
     if (i > 0) {
       if (!ConsumePrefix(&rest, "-")) SkipBlanks(&rest);
     }
-    if (rest.empty())
-      return Fail("4 registers EAX-EBX-ECX-EDX, found " + std::to_string(i));
+    if (rest.empty()) return Fail("4 registers EAX-EBX-ECX-EDX, found " + std::to_string(i));
     if (!ReadHex(&rest, 8, 8, &regs[i])) return Fail(std::string(kNames[i]) + " as 8 hex digits");
   }
   if (!rest.empty() && !IsBlank(rest[0])) return Fail("a blank or the end of the line after EDX");

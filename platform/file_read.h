@@ -15,11 +15,9 @@ constexpr size_t kNoReadLimit = static_cast<size_t>(-1);
 // the error ("No such file or directory", "Is a directory") or, past
 // max_bytes (a whole number of MiB), "larger than N MiB". For callers that
 // name the file their own way.
-bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* reason,
-                   size_t max_bytes = kNoReadLimit);
+bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* reason, size_t max_bytes = kNoReadLimit);
 
 // The same with the error "<path>: cannot read (<reason>)".
-bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* error,
-                   size_t max_bytes = kNoReadLimit);
+bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* error, size_t max_bytes = kNoReadLimit);
 
 }  // namespace qelv

@@ -13,9 +13,7 @@ namespace qelv {
 
 struct CpuidRegs {
   uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0;
-  bool operator==(const CpuidRegs& o) const {
-    return eax == o.eax && ebx == o.ebx && ecx == o.ecx && edx == o.edx;
-  }
+  bool operator==(const CpuidRegs& o) const { return eax == o.eax && ebx == o.ebx && ecx == o.ecx && edx == o.edx; }
 };
 
 // Result of the flag probe: 1 when the alignment-check flag cannot be

@@ -461,8 +461,7 @@ std::vector<std::string> SplitKeyPath(const std::string& path) {
   return parts;
 }
 
-bool ParseRegFile(const std::string& bytes, const std::string& name, std::vector<RegOp>* ops,
-                  std::string* error) {
+bool ParseRegFile(const std::string& bytes, const std::string& name, std::vector<RegOp>* ops, std::string* error) {
   ops->clear();
   auto fail = [&](int line, const std::string& what) {
     *error = name + ":" + std::to_string(line) + ": expected " + what;

@@ -34,8 +34,7 @@ struct RegOp {
 
 // Reads a whole file. On failure nothing is returned in ops and error
 // holds one line "NAME:LINE: expected ...".
-bool ParseRegFile(const std::string& bytes, const std::string& name, std::vector<RegOp>* ops,
-                  std::string* error);
+bool ParseRegFile(const std::string& bytes, const std::string& name, std::vector<RegOp>* ops, std::string* error);
 
 // A named value of a key, as the registry holds it and a file writes it:
 // the name (empty: the default value), the type and the raw data (CP932

@@ -43,12 +43,23 @@ LSTATUS Done(LSTATUS code) {
 
 bool IsPredefined(HKEY key, RegRoot* root) {
   switch (reinterpret_cast<uintptr_t>(key)) {
-    case 0x80000000u: *root = RegRoot::kClassesRoot; return true;
-    case 0x80000001u: *root = RegRoot::kCurrentUser; return true;
-    case 0x80000002u: *root = RegRoot::kLocalMachine; return true;
-    case 0x80000003u: *root = RegRoot::kUsers; return true;
-    case 0x80000005u: *root = RegRoot::kCurrentConfig; return true;
-    default: return false;
+    case 0x80000000u:
+      *root = RegRoot::kClassesRoot;
+      return true;
+    case 0x80000001u:
+      *root = RegRoot::kCurrentUser;
+      return true;
+    case 0x80000002u:
+      *root = RegRoot::kLocalMachine;
+      return true;
+    case 0x80000003u:
+      *root = RegRoot::kUsers;
+      return true;
+    case 0x80000005u:
+      *root = RegRoot::kCurrentConfig;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -104,9 +115,8 @@ LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR sub_key, DWORD /*options*/, REGSAM
   return Done(*result ? ERROR_SUCCESS : ERROR_NOT_ENOUGH_MEMORY);
 }
 
-LSTATUS WINAPI RegCreateKeyExA(HKEY key, LPCSTR sub_key, DWORD /*reserved*/, LPSTR /*class_name*/,
-                               DWORD /*options*/, REGSAM /*desired*/, LPVOID /*security*/, PHKEY result,
-                               LPDWORD disposition) {
+LSTATUS WINAPI RegCreateKeyExA(HKEY key, LPCSTR sub_key, DWORD /*reserved*/, LPSTR /*class_name*/, DWORD /*options*/,
+                               REGSAM /*desired*/, LPVOID /*security*/, PHKEY result, LPDWORD disposition) {
   if (!result) return Done(ERROR_INVALID_PARAMETER);
   *result = nullptr;
   RegRoot root;
@@ -191,8 +201,8 @@ LSTATUS WINAPI RegDeleteValueA(HKEY key, LPCSTR value_name) {
   return Done(qelv::registry::DeleteValue(root, path, value_name ? value_name : ""));
 }
 
-LSTATUS WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD name_size, LPDWORD reserved,
-                             LPSTR class_name, LPDWORD class_size, PFILETIME last_write_time) {
+LSTATUS WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD name_size, LPDWORD reserved, LPSTR class_name,
+                             LPDWORD class_size, PFILETIME last_write_time) {
   if (!name || !name_size || reserved || (class_name && !class_size)) return Done(ERROR_INVALID_PARAMETER);
   RegRoot root;
   std::vector<std::string> path;
@@ -217,8 +227,8 @@ LSTATUS WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD name_siz
   return Done(ERROR_SUCCESS);
 }
 
-LSTATUS WINAPI RegEnumValueA(HKEY key, DWORD index, LPSTR value_name, LPDWORD value_name_size,
-                             LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD data_size) {
+LSTATUS WINAPI RegEnumValueA(HKEY key, DWORD index, LPSTR value_name, LPDWORD value_name_size, LPDWORD reserved,
+                             LPDWORD type, LPBYTE data, LPDWORD data_size) {
   if (!value_name || !value_name_size || reserved || (data && !data_size)) {
     return Done(ERROR_INVALID_PARAMETER);
   }

@@ -70,8 +70,7 @@ void AddProcessorKeys(RegistryTree* tree, const ProcessorFacts& f) {
   std::string identifier = Identifier(f);
   for (unsigned n = 0; n < count; ++n) {
     RegistryTree::Key* key = tree->Create(
-        RegRoot::kLocalMachine, {"HARDWARE", "DESCRIPTION", "System", "CentralProcessor", std::to_string(n)},
-        nullptr);
+        RegRoot::kLocalMachine, {"HARDWARE", "DESCRIPTION", "System", "CentralProcessor", std::to_string(n)}, nullptr);
     if (f.mhz != 0) tree->SetValue(key, "~MHz", REG_DWORD, Dword(f.mhz));
     tree->SetValue(key, "Identifier", REG_SZ, Sz(identifier));
     if (has_brand) tree->SetValue(key, "ProcessorNameString", REG_SZ, Sz(brand));
@@ -90,8 +89,7 @@ void AddSystemKeys(RegistryTree* tree) {
   const RegRoot lm = RegRoot::kLocalMachine;
   const char* options = "SYSTEM\\CurrentControlSet\\Control\\ProductOptions";
   SetSz(tree, lm, options, "ProductType", "WinNT");
-  tree->SetValue(tree->Create(lm, SplitKeyPath(options), nullptr), "ProductSuite", REG_MULTI_SZ,
-                 std::string(1, '\0'));
+  tree->SetValue(tree->Create(lm, SplitKeyPath(options), nullptr), "ProductSuite", REG_MULTI_SZ, std::string(1, '\0'));
 
   const char* cv = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
   SetSz(tree, lm, cv, "ProgramFilesDir", "C:\\Program Files");
@@ -150,8 +148,8 @@ void AddSystemKeys(RegistryTree* tree) {
       {"{374DE290-123F-4565-9164-39C4925E467B}", "C:\\Users\\user\\Downloads"},
   };
   for (const auto& v : kUser) {
-    SetSz(tree, RegRoot::kCurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-          v[0], v[1]);
+    SetSz(tree, RegRoot::kCurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", v[0],
+          v[1]);
   }
 }
 

@@ -131,8 +131,7 @@ std::vector<std::string> Join(const std::vector<std::string>& a, const std::vect
 }
 
 // The stored names of a key's path.
-std::vector<std::string> CanonicalPath(const RegistryTree& tree, RegRoot root,
-                                       const std::vector<std::string>& path) {
+std::vector<std::string> CanonicalPath(const RegistryTree& tree, RegRoot root, const std::vector<std::string>& path) {
   std::vector<std::string> out;
   const RegistryTree::Key* key = &tree.Root(root);
   for (const std::string& part : path) {
@@ -177,8 +176,7 @@ bool ApplyRegFile(const std::string& file, std::string* error) {
   return ReadRegFile(file, &bytes, error) && ApplyRegText(bytes, file, error);
 }
 
-bool GetValue(RegRoot root, const std::string& path, const std::string& name, uint32_t* type,
-              std::string* data) {
+bool GetValue(RegRoot root, const std::string& path, const std::string& name, uint32_t* type, std::string* data) {
   std::vector<std::string> parts;
   if (!path.empty() && SplitSubKey(path.c_str(), &parts) != ERROR_SUCCESS) return false;
   return QueryValue(root, parts, name, type, data) == ERROR_SUCCESS;
@@ -234,8 +232,8 @@ long OpenKey(RegRoot root, const std::vector<std::string>& base, const std::vect
   return ERROR_SUCCESS;
 }
 
-long CreateKey(RegRoot root, const std::vector<std::string>& base, const std::vector<std::string>& sub,
-               bool* created, std::vector<std::string>* canonical) {
+long CreateKey(RegRoot root, const std::vector<std::string>& base, const std::vector<std::string>& sub, bool* created,
+               std::vector<std::string>* canonical) {
   State& s = TheState();
   std::lock_guard<std::mutex> lock(s.mu);
   RegistryTree& tree = s.Tree();
@@ -323,8 +321,7 @@ long DeleteValue(RegRoot root, const std::vector<std::string>& key, const std::s
   return ERROR_SUCCESS;
 }
 
-long EnumKey(RegRoot root, const std::vector<std::string>& key, uint32_t index, std::string* name,
-             uint64_t* written) {
+long EnumKey(RegRoot root, const std::vector<std::string>& key, uint32_t index, std::string* name, uint64_t* written) {
   State& s = TheState();
   std::lock_guard<std::mutex> lock(s.mu);
   const RegistryTree::Key* k = s.Tree().Find(root, key);
@@ -337,8 +334,8 @@ long EnumKey(RegRoot root, const std::vector<std::string>& key, uint32_t index, 
   return ERROR_SUCCESS;
 }
 
-long EnumValue(RegRoot root, const std::vector<std::string>& key, uint32_t index, std::string* name,
-               uint32_t* type, std::string* data) {
+long EnumValue(RegRoot root, const std::vector<std::string>& key, uint32_t index, std::string* name, uint32_t* type,
+               std::string* data) {
   State& s = TheState();
   std::lock_guard<std::mutex> lock(s.mu);
   const RegistryTree::Key* k = s.Tree().Find(root, key);

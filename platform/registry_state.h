@@ -36,8 +36,7 @@ bool ApplyRegText(const std::string& bytes, const std::string& name, std::string
 bool ApplyRegFile(const std::string& file, std::string* error);
 
 // Convenience forms of the services below, by path text ("A\B\C").
-bool GetValue(RegRoot root, const std::string& path, const std::string& name, uint32_t* type,
-              std::string* data);
+bool GetValue(RegRoot root, const std::string& path, const std::string& name, uint32_t* type, std::string* data);
 bool KeyExists(RegRoot root, const std::string& path);
 
 // The registry as a version 5 .reg file (UTF-16LE with byte-order mark);
@@ -63,8 +62,8 @@ long SplitSubKey(const char* sub_key, std::vector<std::string>* parts);
 long OpenKey(RegRoot root, const std::vector<std::string>& base, const std::vector<std::string>& sub,
              std::vector<std::string>* canonical);
 // A key deeper than kMaxRegKeyDepth is ERROR_INVALID_PARAMETER.
-long CreateKey(RegRoot root, const std::vector<std::string>& base, const std::vector<std::string>& sub,
-               bool* created, std::vector<std::string>* canonical);
+long CreateKey(RegRoot root, const std::vector<std::string>& base, const std::vector<std::string>& sub, bool* created,
+               std::vector<std::string>* canonical);
 // Only a key without subkeys can go (ERROR_ACCESS_DENIED otherwise, and
 // for a root).
 long DeleteKey(RegRoot root, const std::vector<std::string>& base, const std::vector<std::string>& sub);
@@ -75,10 +74,9 @@ long SetValue(RegRoot root, const std::vector<std::string>& key, const std::stri
 long DeleteValue(RegRoot root, const std::vector<std::string>& key, const std::string& name);
 // Subkeys in sorted order, values in order of creation; ERROR_NO_MORE_ITEMS
 // past the end.
-long EnumKey(RegRoot root, const std::vector<std::string>& key, uint32_t index, std::string* name,
-             uint64_t* written);
-long EnumValue(RegRoot root, const std::vector<std::string>& key, uint32_t index, std::string* name,
-               uint32_t* type, std::string* data);
+long EnumKey(RegRoot root, const std::vector<std::string>& key, uint32_t index, std::string* name, uint64_t* written);
+long EnumValue(RegRoot root, const std::vector<std::string>& key, uint32_t index, std::string* name, uint32_t* type,
+               std::string* data);
 
 }  // namespace registry
 }  // namespace qelv

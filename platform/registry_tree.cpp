@@ -134,8 +134,7 @@ void RegistryTree::Apply(const std::vector<RegOp>& ops) {
 
 namespace {
 
-void DumpKey(RegRoot root, const RegistryTree::Key& key, std::vector<std::string>* path,
-             std::vector<RegFileKey>* out) {
+void DumpKey(RegRoot root, const RegistryTree::Key& key, std::vector<std::string>* path, std::vector<RegFileKey>* out) {
   RegFileKey k;
   k.root = root;
   k.path = *path;
@@ -151,9 +150,8 @@ void DumpKey(RegRoot root, const RegistryTree::Key& key, std::vector<std::string
 }  // namespace
 
 std::vector<RegFileKey> RegistryTree::Dump(bool skip_hardware) const {
-  static const RegRoot kOrder[kRegRootCount] = {RegRoot::kLocalMachine, RegRoot::kCurrentUser,
-                                                RegRoot::kClassesRoot, RegRoot::kUsers,
-                                                RegRoot::kCurrentConfig};
+  static const RegRoot kOrder[kRegRootCount] = {RegRoot::kLocalMachine, RegRoot::kCurrentUser, RegRoot::kClassesRoot,
+                                                RegRoot::kUsers, RegRoot::kCurrentConfig};
   std::vector<RegFileKey> out;
   for (RegRoot root : kOrder) {
     const Key& key = roots_[static_cast<int>(root)];

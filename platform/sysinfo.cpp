@@ -38,8 +38,7 @@ void WINAPI GetSystemInfo(LPSYSTEM_INFO info) {
   if (count == 0) count = 1;
   info->dwNumberOfProcessors = count;
   const unsigned mask_bits = sizeof(DWORD_PTR) * 8;
-  info->dwActiveProcessorMask =
-      count >= mask_bits ? ~DWORD_PTR{0} : (DWORD_PTR{1} << count) - 1;
+  info->dwActiveProcessorMask = count >= mask_bits ? ~DWORD_PTR{0} : (DWORD_PTR{1} << count) - 1;
 
   // Level: the family (with the extended family on family 15);
   // revision: model (with the extended model on families 6 and 15) and stepping.

@@ -39,12 +39,8 @@ const ExportEntry kKernel32Entries[] = {
 };
 
 const ExportEntry kUser32Entries[] = {
-    {"CharNextA", Proc(&CharNextA)},
-    {"CharUpperA", Proc(&CharUpperA)},
-    {"LoadStringA", Proc(&LoadStringA)},
-    {"wsprintfA", Proc(&wsprintfA)},
-    {"wvsprintfA", Proc(&wvsprintfA)},
-    {nullptr, nullptr},
+    {"CharNextA", Proc(&CharNextA)}, {"CharUpperA", Proc(&CharUpperA)}, {"LoadStringA", Proc(&LoadStringA)},
+    {"wsprintfA", Proc(&wsprintfA)}, {"wvsprintfA", Proc(&wvsprintfA)}, {nullptr, nullptr},
 };
 
 const ExportEntry kAdvapi32Entries[] = {

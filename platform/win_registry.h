@@ -36,8 +36,8 @@
 #define KEY_ALL_ACCESS 0xF003F
 
 LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR sub_key, DWORD options, REGSAM desired, PHKEY result);
-LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR value_name, LPDWORD reserved, LPDWORD type,
-                                LPBYTE data, LPDWORD data_size);
+LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR value_name, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                                LPDWORD data_size);
 LSTATUS WINAPI RegCloseKey(HKEY key);
 
 // security: a SECURITY_ATTRIBUTES pointer in Win32; only null is meaningful here.
@@ -47,9 +47,9 @@ LSTATUS WINAPI RegSetValueExA(HKEY key, LPCSTR value_name, DWORD reserved, DWORD
                               DWORD data_size);
 LSTATUS WINAPI RegDeleteKeyA(HKEY key, LPCSTR sub_key);
 LSTATUS WINAPI RegDeleteValueA(HKEY key, LPCSTR value_name);
-LSTATUS WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD name_size, LPDWORD reserved,
-                             LPSTR class_name, LPDWORD class_size, PFILETIME last_write_time);
-LSTATUS WINAPI RegEnumValueA(HKEY key, DWORD index, LPSTR value_name, LPDWORD value_name_size,
-                             LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD data_size);
+LSTATUS WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD name_size, LPDWORD reserved, LPSTR class_name,
+                             LPDWORD class_size, PFILETIME last_write_time);
+LSTATUS WINAPI RegEnumValueA(HKEY key, DWORD index, LPSTR value_name, LPDWORD value_name_size, LPDWORD reserved,
+                             LPDWORD type, LPBYTE data, LPDWORD data_size);
 
 #endif  // _WIN32

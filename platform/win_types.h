@@ -34,15 +34,19 @@ typedef uintptr_t DWORD_PTR;
 typedef void* HANDLE;
 typedef LONG LSTATUS;
 
-struct HINSTANCE__ { int unused; };
+struct HINSTANCE__ {
+  int unused;
+};
 typedef HINSTANCE__* HINSTANCE;
 typedef HINSTANCE HMODULE;
-struct HKEY__ { int unused; };
+struct HKEY__ {
+  int unused;
+};
 typedef HKEY__* HKEY;
 typedef HKEY* PHKEY;
 typedef DWORD REGSAM;
 
-typedef INT_PTR (WINAPI* FARPROC)();
+typedef INT_PTR(WINAPI* FARPROC)();
 
 // 100-nanosecond intervals since 1601-01-01 (UTC).
 struct FILETIME {

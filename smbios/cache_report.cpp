@@ -2,11 +2,11 @@
 // string-set lookup the processor report shares.
 #include "smbios/cache_report.h"
 
-#include "framework/cstring.h"
-#include "infotree/info_item.h"
 #include "base/app.h"
 #include "base/host_services.h"
 #include "base/log_sink.h"
+#include "framework/cstring.h"
+#include "infotree/info_item.h"
 #include "res/labels.h"
 
 namespace {

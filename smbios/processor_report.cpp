@@ -3,13 +3,13 @@
 // CPUID report of the processor this code runs on.
 #include "smbios/processor_report.h"
 
+#include "base/app.h"
+#include "base/host_services.h"
+#include "base/log_sink.h"
 #include "cpureport/report.h"
 #include "framework/cstring.h"
 #include "ident/naming.h"
 #include "infotree/info_item.h"
-#include "base/app.h"
-#include "base/host_services.h"
-#include "base/log_sink.h"
 #include "res/labels.h"
 #include "smbios/cache_report.h"
 
@@ -75,8 +75,7 @@ CInfoItem* SMBIOSGetCPUInfo(int index) {
     name.Format("%s %s", maker, model);
     socket->AddChild(name, "");
 
-    const char* designation =
-        GetSMBIOSString(strings, static_cast<int>(GetSMBIOSField(s, kSocketDesignation, 1)) - 1);
+    const char* designation = GetSMBIOSString(strings, static_cast<int>(GetSMBIOSField(s, kSocketDesignation, 1)) - 1);
     socket->AddChild(Label(IDS_SOCKET), designation != nullptr ? designation : "");
 
     DWORD id = GetSMBIOSField(s, kProcessorId, 4);

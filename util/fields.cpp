@@ -48,8 +48,7 @@ int FindFrom(const CString& text, const CString& what, int start) {
 
 }  // namespace
 
-int ReplaceAllToBuffer(const char* text, const char* search, const char* replacement, char* buffer,
-                       int capacity) {
+int ReplaceAllToBuffer(const char* text, const char* search, const char* replacement, char* buffer, int capacity) {
   if (buffer == nullptr || capacity < 1) return 1;
   CString result = ReplaceAll(text, search, replacement);
   lstrcpynA(buffer, result, capacity);

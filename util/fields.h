@@ -13,8 +13,7 @@ enum : int {
 
 // ReplaceAll of the text, cut to the capacity; always 1. A capacity below
 // 1 leaves the buffer as it was.
-int ReplaceAllToBuffer(const char* text, const char* search, const char* replacement, char* buffer,
-                       int capacity);
+int ReplaceAllToBuffer(const char* text, const char* search, const char* replacement, char* buffer, int capacity);
 
 // Fields between occurrences of separator, each trimmed; a rest after the
 // last separator is a field when it is not empty. Returns the number of

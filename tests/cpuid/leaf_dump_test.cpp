@@ -39,11 +39,11 @@ struct RangeCase {
 TEST(LeafDump, OneChildPerLeafInAscendingOrder) {
   const RangeCase cases[] = {
       {2, 2, {"CPUID Function 0x00000002"}},
-      {2, 5,
+      {2,
+       5,
        {"CPUID Function 0x00000002", "CPUID Function 0x00000003", "CPUID Function 0x00000004",
         "CPUID Function 0x00000005"}},
-      {0x80000006, 0x80000008,
-       {"CPUID Function 0x80000006", "CPUID Function 0x80000007", "CPUID Function 0x80000008"}},
+      {0x80000006, 0x80000008, {"CPUID Function 0x80000006", "CPUID Function 0x80000007", "CPUID Function 0x80000008"}},
       {0xFFFFFFFF, 0xFFFFFFFF, {"CPUID Function 0xFFFFFFFF"}},
   };
   for (const RangeCase& c : cases) {
@@ -103,8 +103,8 @@ TEST(LeafDump, StandardGroupLogsTheMaximumWithEachLeaf) {
 TEST(LeafDump, OtherGroupsLogTheLeafAlone) {
   ScopedProcessor cpu(NumberedLeaves(0x80000006, 2));
   ScopedLogCapture log;
-  std::unique_ptr<CInfoItem> group(BuildLeafDump("Extended CPUID Functions", 0x80000006, 0x80000007,
-                                                 LeafDumpLog::kExtended));
+  std::unique_ptr<CInfoItem> group(
+      BuildLeafDump("Extended CPUID Functions", 0x80000006, 0x80000007, LeafDumpLog::kExtended));
   EXPECT_EQ(log.lines(), (std::vector<std::string>{
                              "QELVCPU:  CHECK EX CPUID FROM 80000006 TO 80000007",
                              "QELVCPU:  EXEC 0x80000006",

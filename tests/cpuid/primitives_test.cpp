@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <dirent.h>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -129,17 +129,13 @@ TEST(CpuidPrimitives, SignatureFieldsAreTheBaseFieldsOnly) {
     uint32_t eax;
     WORD type, family, model, stepping;
   } cases[] = {
-      {0x00000480, 0, 4, 8, 0},
-      {0x00001532, 1, 5, 3, 2},   // an OverDrive
-      {0x00002F2A, 2, 15, 2, 10},  // type 2
-      {0x00003633, 3, 6, 3, 3},
-      {0x00000F4A, 0, 15, 4, 10},
-      {0x00100F42, 0, 15, 4, 2},   // extended family 1: still 15
-      {0x0FF00F00, 0, 15, 0, 0},   // every extended family bit set
-      {0x000506E3, 0, 6, 14, 3},   // extended model 5: only the base model
-      {0x000F0000, 0, 3, 0, 0},    // family field 0 reads as 3
-      {0x0000000F, 0, 3, 0, 15},
-      {0xF000C000, 0, 3, 0, 0},    // bits 14-15 and 28-31 are not fields
+      {0x00000480, 0, 4, 8, 0},   {0x00001532, 1, 5, 3, 2},                               // an OverDrive
+      {0x00002F2A, 2, 15, 2, 10},                                                         // type 2
+      {0x00003633, 3, 6, 3, 3},   {0x00000F4A, 0, 15, 4, 10}, {0x00100F42, 0, 15, 4, 2},  // extended family 1: still 15
+      {0x0FF00F00, 0, 15, 0, 0},                             // every extended family bit set
+      {0x000506E3, 0, 6, 14, 3},                             // extended model 5: only the base model
+      {0x000F0000, 0, 3, 0, 0},                              // family field 0 reads as 3
+      {0x0000000F, 0, 3, 0, 15},  {0xF000C000, 0, 3, 0, 0},  // bits 14-15 and 28-31 are not fields
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.eax);

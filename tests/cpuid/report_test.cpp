@@ -81,13 +81,13 @@ TEST(CpuidReport, PentiumProFullReportAndItsLog) {
   EXPECT_STREQ(root->m_strName, "Intel(R) x86 Based CPU");
   EXPECT_STREQ(root->m_strValue, "");
   EXPECT_EQ(Utf8ShapeOf(root.get()), (Shape{
-                                     {"CPU数", "2"},
-                                     {"CPU名", "Intel(R) Pentium(R) Pro 166/180/200 (Step 7/9) 256KB L2 Cache"},
-                                     {"CPUクロック", "200 MHz"},
-                                     {"CPUID", "00 - 06 - 01 - 07"},
-                                     {"CPU Feature Flag", ""},
-                                     {"CPUID Functions", ""},
-                                 }));
+                                         {"CPU数", "2"},
+                                         {"CPU名", "Intel(R) Pentium(R) Pro 166/180/200 (Step 7/9) 256KB L2 Cache"},
+                                         {"CPUクロック", "200 MHz"},
+                                         {"CPUID", "00 - 06 - 01 - 07"},
+                                         {"CPU Feature Flag", ""},
+                                         {"CPUID Functions", ""},
+                                     }));
   ExpectAttributesZero(root.get());
 
   EXPECT_EQ(log.lines(), (Lines{
@@ -117,15 +117,16 @@ TEST(CpuidReport, PentiumThreeWithSerialNumber) {
   ScopedProcessor cpu(LoadDump("GenuineIntel0000673_P3_Katmai_CPUID.txt"));
   auto root = Report(1);
   EXPECT_STREQ(root->m_strName, "Intel(R) x86 Based CPU");
-  EXPECT_EQ(Utf8ShapeOf(root.get()), (Shape{
-                                     {"CPU数", "1"},
-                                     // The detail's own leading blank follows the joining one.
-                                     {"CPU名", "Intel(R) Pentium(R) III or Pentium(R) III Xeon(TM)  512KB L2 Cache"},
-                                     {"CPUクロック", "450 MHz"},
-                                     {"CPUID", "00 - 06 - 07 - 03"},
-                                     {"CPU Feature Flag", ""},
-                                     {"CPUID Functions", ""},
-                                 }));
+  EXPECT_EQ(Utf8ShapeOf(root.get()),
+            (Shape{
+                {"CPU数", "1"},
+                // The detail's own leading blank follows the joining one.
+                {"CPU名", "Intel(R) Pentium(R) III or Pentium(R) III Xeon(TM)  512KB L2 Cache"},
+                {"CPUクロック", "450 MHz"},
+                {"CPUID", "00 - 06 - 07 - 03"},
+                {"CPU Feature Flag", ""},
+                {"CPUID Functions", ""},
+            }));
   CInfoItem* flags = Child(root.get(), "CPU Feature Flag");
   EXPECT_STREQ(ChildAt(flags, 0)->m_strName, "0x0387F9FF");
   CInfoItem* serial = Child(flags, "Processor Serial Number");
@@ -197,9 +198,10 @@ TEST(CpuidReport, HugeMaximumLeafIsCut) {
 TEST(CpuidReport, EmptyMakerNameFromModelData) {
   qelv::registry::ResetForTest();
   std::string error;
-  ASSERT_TRUE(qelv::registry::ApplyRegText("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halden\\HLWDATA]\r\n"
-                                           "\"GenuineIntel\"=\"\"\r\n\"GenuineIntel 6 1 A\"=\"\"\r\n",
-                                           "model.reg", &error))
+  ASSERT_TRUE(
+      qelv::registry::ApplyRegText("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halden\\HLWDATA]\r\n"
+                                   "\"GenuineIntel\"=\"\"\r\n\"GenuineIntel 6 1 A\"=\"\"\r\n",
+                                   "model.reg", &error))
       << error;
   {
     ScopedProcessor cpu(LoadDump("GenuineIntel0000617_P6_CPUID.txt"));
@@ -218,30 +220,30 @@ TEST(CpuidReport, K6TwoWithoutExtendedDump) {
   auto root = Report(1);
   EXPECT_STREQ(root->m_strName, "Advanced Micro Devices x86 Based CPU");
   EXPECT_EQ(Utf8ShapeOf(root.get()), (Shape{
-                                     {"CPU数", "1"},
-                                     {"CPU名", "Advanced Micro Devices AMD-K6(TM)-2 (Model8)"},
-                                     {"CPUクロック", "333 MHz"},
-                                     {"CPUID", "00 - 05 - 08 - 00"},
-                                     {"CPU Feature Flag", ""},
-                                     {"AMD CPUID Functions", ""},
-                                 }));
+                                         {"CPU数", "1"},
+                                         {"CPU名", "Advanced Micro Devices AMD-K6(TM)-2 (Model8)"},
+                                         {"CPUクロック", "333 MHz"},
+                                         {"CPUID", "00 - 05 - 08 - 00"},
+                                         {"CPU Feature Flag", ""},
+                                         {"AMD CPUID Functions", ""},
+                                     }));
   CInfoItem* amd = Child(root.get(), "AMD CPUID Functions");
   EXPECT_EQ(Utf8ShapeOf(amd), (Shape{{"Extended Feature Flags", ""},
-                                 {"Processor Name String", "AMD-K6(tm) 3D processor"},
-                                 {"L1 Cache Information", ""}}));
+                                     {"Processor Name String", "AMD-K6(tm) 3D processor"},
+                                     {"L1 Cache Information", ""}}));
   EXPECT_EQ(Utf8ShapeOf(ChildAt(amd, 0)), (Shape{
-                                          {"0x808009BF", ""},
-                                          {"K86 Family of Processors' Model Specific Register", "Yes"},
-                                          {"SYSCALL and SYSRET Instructions", "Yes"},
-                                          {"Integer Conditional Move Instruction", "No"},
-                                          {"Floating-Point Conditional Move Instruction", "No"},
-                                          {"3DNow! Instructions", "Yes"},
-                                          {"AMD Multimedia Instruction Extensions", "No"},
-                                          {"AMD 3DNow!(TM) Instruction Extensions", "No"},
-                                      }));
+                                              {"0x808009BF", ""},
+                                              {"K86 Family of Processors' Model Specific Register", "Yes"},
+                                              {"SYSCALL and SYSRET Instructions", "Yes"},
+                                              {"Integer Conditional Move Instruction", "No"},
+                                              {"Floating-Point Conditional Move Instruction", "No"},
+                                              {"3DNow! Instructions", "Yes"},
+                                              {"AMD Multimedia Instruction Extensions", "No"},
+                                              {"AMD 3DNow!(TM) Instruction Extensions", "No"},
+                                          }));
   EXPECT_EQ(Utf8ShapeOf(ChildAt(amd, 2)), (Shape{{"L1 Instruction Cache Information", "0x20020220"},
-                                             {"L1 Data Cache Information", "0x20020220"},
-                                             {"TLB Information", "0x02800140"}}));
+                                                 {"L1 Data Cache Information", "0x20020220"},
+                                                 {"TLB Information", "0x02800140"}}));
   ExpectAttributesZero(root.get());
 }
 
@@ -250,36 +252,36 @@ TEST(CpuidReport, AthlonWithExtendedDumpBeforeTheVendorGroup) {
   auto root = Report(1);
   const std::string brand = "Athlon XP (Palomin\x7F?00+";
   EXPECT_EQ(Utf8ShapeOf(root.get()), (Shape{
-                                     {"CPU数", "1"},
-                                     // An empty detail still gets its joining blank.
-                                     {"CPU名", "Advanced Micro Devices " + brand + " "},
-                                     {"CPUクロック", "1.40 GHz"},
-                                     {"CPUID", "00 - 06 - 06 - 02"},
-                                     {"CPU Feature Flag", ""},
-                                     {"Extended CPUID Functions", ""},
-                                     {"AMD CPUID Functions", ""},
-                                 }));
+                                         {"CPU数", "1"},
+                                         // An empty detail still gets its joining blank.
+                                         {"CPU名", "Advanced Micro Devices " + brand + " "},
+                                         {"CPUクロック", "1.40 GHz"},
+                                         {"CPUID", "00 - 06 - 06 - 02"},
+                                         {"CPU Feature Flag", ""},
+                                         {"Extended CPUID Functions", ""},
+                                         {"AMD CPUID Functions", ""},
+                                     }));
   EXPECT_EQ(LeafNames(Child(root.get(), "Extended CPUID Functions")),
             (Lines{"CPUID Function 0x80000006", "CPUID Function 0x80000007", "CPUID Function 0x80000008"}));
   CInfoItem* amd = Child(root.get(), "AMD CPUID Functions");
   EXPECT_EQ(Utf8ShapeOf(amd), (Shape{{"Extended Feature Flags", ""},
-                                 {"Processor Name String", brand},
-                                 {"L1 Cache Information", ""},
-                                 {"L2 Cache Information", "0x01008140"},
-                                 {"EPM Flags", ""}}));
+                                     {"Processor Name String", brand},
+                                     {"L1 Cache Information", ""},
+                                     {"L2 Cache Information", "0x01008140"},
+                                     {"EPM Flags", ""}}));
   EXPECT_EQ(Utf8ShapeOf(ChildAt(amd, 0)), (Shape{
-                                          {"0xC1C3F9FF", ""},
-                                          {"K86 Family of Processors' Model Specific Register", "Yes"},
-                                          {"SYSCALL and SYSRET Instructions", "Yes"},
-                                          {"Integer Conditional Move Instruction", "Yes"},
-                                          {"Floating-Point Conditional Move Instruction", "Yes"},
-                                          {"3DNow! Instructions", "Yes"},
-                                          {"AMD Multimedia Instruction Extensions", "Yes"},
-                                          {"AMD 3DNow!(TM) Instruction Extensions", "Yes"},
-                                      }));
+                                              {"0xC1C3F9FF", ""},
+                                              {"K86 Family of Processors' Model Specific Register", "Yes"},
+                                              {"SYSCALL and SYSRET Instructions", "Yes"},
+                                              {"Integer Conditional Move Instruction", "Yes"},
+                                              {"Floating-Point Conditional Move Instruction", "Yes"},
+                                              {"3DNow! Instructions", "Yes"},
+                                              {"AMD Multimedia Instruction Extensions", "Yes"},
+                                              {"AMD 3DNow!(TM) Instruction Extensions", "Yes"},
+                                          }));
   EXPECT_EQ(Utf8ShapeOf(ChildAt(amd, 2)), (Shape{{"L1 Instruction Cache Information", "0x40020140"},
-                                             {"L1 Data Cache Information", "0x40020140"},
-                                             {"TLB Information", "0xFF20FF10"}}));
+                                                 {"L1 Data Cache Information", "0x40020140"},
+                                                 {"TLB Information", "0xFF20FF10"}}));
   EXPECT_EQ(Utf8ShapeOf(ChildAt(amd, 4)), (Shape{{"Bus Divisor Control", "No"}, {"Voltage ID Control", "No"}}));
 }
 
@@ -348,15 +350,15 @@ TEST(CpuidReport, AmdRawWordStandsInTheName) {
   CInfoItem* amd = Child(root.get(), "AMD CPUID Functions");
   ASSERT_EQ(Utf8NamesOf(amd), (Lines{"Extended Feature Flags"}));
   EXPECT_EQ(Utf8ShapeOf(ChildAt(amd, 0)), (Shape{
-                                          {"0x80000000", ""},
-                                          {"K86 Family of Processors' Model Specific Register", "No"},
-                                          {"SYSCALL and SYSRET Instructions", "No"},
-                                          {"Integer Conditional Move Instruction", "No"},
-                                          {"Floating-Point Conditional Move Instruction", "No"},
-                                          {"3DNow! Instructions", "Yes"},
-                                          {"AMD Multimedia Instruction Extensions", "No"},
-                                          {"AMD 3DNow!(TM) Instruction Extensions", "No"},
-                                      }));
+                                              {"0x80000000", ""},
+                                              {"K86 Family of Processors' Model Specific Register", "No"},
+                                              {"SYSCALL and SYSRET Instructions", "No"},
+                                              {"Integer Conditional Move Instruction", "No"},
+                                              {"Floating-Point Conditional Move Instruction", "No"},
+                                              {"3DNow! Instructions", "Yes"},
+                                              {"AMD Multimedia Instruction Extensions", "No"},
+                                              {"AMD 3DNow!(TM) Instruction Extensions", "No"},
+                                          }));
 }
 
 TEST(CpuidReport, NameStringKeepsLeadingSpaces) {
@@ -379,13 +381,13 @@ TEST(CpuidReport, CyrixMiiGetsAnEmptyGroup) {
   auto root = Report(1);
   EXPECT_STREQ(root->m_strName, "Cyrix x86 Based CPU");
   EXPECT_EQ(Utf8ShapeOf(root.get()), (Shape{
-                                     {"CPU数", "1"},
-                                     {"CPU名", "Cyrix 6x86MX/MII "},
-                                     {"CPUクロック", "300 MHz"},
-                                     {"CPUID", "00 - 06 - 00 - 01"},
-                                     {"CPU Feature Flag", ""},
-                                     {"Cyrix CPUID Functions", ""},
-                                 }));
+                                         {"CPU数", "1"},
+                                         {"CPU名", "Cyrix 6x86MX/MII "},
+                                         {"CPUクロック", "300 MHz"},
+                                         {"CPUID", "00 - 06 - 00 - 01"},
+                                         {"CPU Feature Flag", ""},
+                                         {"Cyrix CPUID Functions", ""},
+                                     }));
   EXPECT_EQ(Child(root.get(), "Cyrix CPUID Functions")->GetChildCount(), 0);
 }
 
@@ -395,17 +397,18 @@ TEST(CpuidReport, CyrixMediaGxmThroughLeaf80000005) {
   EXPECT_EQ(Utf8NamesOf(root.get()), (Lines{"CPU Feature Flag", "CPUID Functions", "Cyrix CPUID Functions"}));
   CInfoItem* cyrix = Child(root.get(), "Cyrix CPUID Functions");
   EXPECT_EQ(Utf8ShapeOf(cyrix), (Shape{{"Extended Feature Flags", ""},
-                                   {"Processor Name String", "Cyrix MediaGXtm MMXtm Enhanced"},
-                                   {"L1 Cache Information", ""}}));
+                                       {"Processor Name String", "Cyrix MediaGXtm MMXtm Enhanced"},
+                                       {"L1 Cache Information", ""}}));
   EXPECT_EQ(Utf8ShapeOf(ChildAt(cyrix, 0)), (Shape{
-                                            {"0x01818131", ""},
-                                            {"Cyrix Model Specific Register", "Yes"},
-                                            {"SYSCALL and SYSRET Instructions", "No"},
-                                            {"Integer Conditional Move Instruction", "Yes"},
-                                            {"Floating-Point Conditional Move Instruction", "Yes"},
-                                            {"6x86MX Multimedia Extensions", "Yes"},
-                                        }));
-  EXPECT_EQ(Utf8ShapeOf(ChildAt(cyrix, 2)), (Shape{{"L1 Cache Information", "0x00000080"}, {"TLB Information", "0x00007001"}}));
+                                                {"0x01818131", ""},
+                                                {"Cyrix Model Specific Register", "Yes"},
+                                                {"SYSCALL and SYSRET Instructions", "No"},
+                                                {"Integer Conditional Move Instruction", "Yes"},
+                                                {"Floating-Point Conditional Move Instruction", "Yes"},
+                                                {"6x86MX Multimedia Extensions", "Yes"},
+                                            }));
+  EXPECT_EQ(Utf8ShapeOf(ChildAt(cyrix, 2)),
+            (Shape{{"L1 Cache Information", "0x00000080"}, {"TLB Information", "0x00007001"}}));
 }
 
 TEST(CpuidReport, CyrixReadsLeaves6And7WithoutItems) {
@@ -422,8 +425,8 @@ TEST(CpuidReport, CyrixReadsLeaves6And7WithoutItems) {
   EXPECT_EQ(Utf8NamesOf(Child(root.get(), "Cyrix CPUID Functions")),
             (Lines{"Extended Feature Flags", "Processor Name String", "L1 Cache Information"}));
   const Lines& lines = log.lines();
-  for (const char* line : {"    CYRIX CPUID COMMAND", "    CYRIX CPUID COMMAND - END", "    GENERIC 0x80000006 CPUID COMMAND",
-                           "    GENERIC 0x80000007 CPUID COMMAND",
+  for (const char* line : {"    CYRIX CPUID COMMAND", "    CYRIX CPUID COMMAND - END",
+                           "    GENERIC 0x80000006 CPUID COMMAND", "    GENERIC 0x80000007 CPUID COMMAND",
                            "QELVCPU:  -> EAX:0x00000000 EBX:0x00000000 ECX:0x00000000 EDX:0x00000006"}) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
   }
@@ -436,37 +439,37 @@ TEST(CpuidReport, CrusoeReport) {
   auto root = Report(1);
   EXPECT_STREQ(root->m_strName, "Transmeta x86 Based CPU");
   EXPECT_EQ(Utf8ShapeOf(root.get()), (Shape{
-                                     {"CPU数", "1"},
-                                     {"CPU名", "Transmeta Transmeta(tm) Crusoe(tm) Processor TM5800 "},
-                                     {"CPUクロック", "1.00 GHz"},
-                                     {"CPUID", "00 - 05 - 04 - 03"},
-                                     {"CPU Feature Flag", ""},
-                                     {"CPUID Functions", ""},
-                                     {"CPUID Functions", ""},
-                                     {"Transmeta CPUID Functions", ""},
-                                 }));
+                                         {"CPU数", "1"},
+                                         {"CPU名", "Transmeta Transmeta(tm) Crusoe(tm) Processor TM5800 "},
+                                         {"CPUクロック", "1.00 GHz"},
+                                         {"CPUID", "00 - 05 - 04 - 03"},
+                                         {"CPU Feature Flag", ""},
+                                         {"CPUID Functions", ""},
+                                         {"CPUID Functions", ""},
+                                         {"Transmeta CPUID Functions", ""},
+                                     }));
   EXPECT_EQ(LeafNames(ChildAt(root.get(), 5)), (Lines{"CPUID Function 0x00000002", "CPUID Function 0x00000003"}));
   EXPECT_EQ(LeafNames(ChildAt(root.get(), 6)), (Lines{"CPUID Function 0x80000005", "CPUID Function 0x80000006"}));
 
   CInfoItem* tm = Child(root.get(), "Transmeta CPUID Functions");
   EXPECT_EQ(Utf8ShapeOf(tm), (Shape{
-                             {"Extended Feature Flags", ""},
-                             {"Processor Name String", "Transmeta(tm) Crusoe(tm) Processor TM5800"},
-                             {"Revision ID", "1.5.0.2-1000"},
-                             {"Feature Flags", ""},
-                             {"Processor Core Frequency", "1000MHz"},
-                             {"Current Processor Core Frequency", "1000MHz"},
-                             {"Current Processor Core Voltage", "1400mV"},
-                             {"Current Performance Percentage ", "100%"},
-                             {"Code Morphing Software Revision", "4.4.3.10-184"},
-                             {"Information String", "20030618 15:27 official release 4.4.3#1"},
-                         }));
-  EXPECT_EQ(Utf8ShapeOf(ChildAt(tm, 0)), (Shape{{"0x0081813F", ""},
-                                            {"Model Specific Register", "Yes"},
-                                            {"Integer Conditional Move Instruction", "Yes"}}));
+                                 {"Extended Feature Flags", ""},
+                                 {"Processor Name String", "Transmeta(tm) Crusoe(tm) Processor TM5800"},
+                                 {"Revision ID", "1.5.0.2-1000"},
+                                 {"Feature Flags", ""},
+                                 {"Processor Core Frequency", "1000MHz"},
+                                 {"Current Processor Core Frequency", "1000MHz"},
+                                 {"Current Processor Core Voltage", "1400mV"},
+                                 {"Current Performance Percentage ", "100%"},
+                                 {"Code Morphing Software Revision", "4.4.3.10-184"},
+                                 {"Information String", "20030618 15:27 official release 4.4.3#1"},
+                             }));
+  EXPECT_EQ(
+      Utf8ShapeOf(ChildAt(tm, 0)),
+      (Shape{{"0x0081813F", ""}, {"Model Specific Register", "Yes"}, {"Integer Conditional Move Instruction", "Yes"}}));
   EXPECT_EQ(Utf8ShapeOf(ChildAt(tm, 3)), (Shape{{"Recovery Active", "No"},
-                                            {"LongRun(TM) supported", "Yes"},
-                                            {"Persistent Translation supported", "Yes"}}));
+                                                {"LongRun(TM) supported", "Yes"},
+                                                {"Persistent Translation supported", "Yes"}}));
   ExpectAttributesZero(root.get());
 }
 
@@ -528,8 +531,7 @@ TEST(CpuidReport, TransmetaTest) {
     bool section;
   } const cases[] = {
       {"leaf-0 vendor TransmetaCPU", "TransmetaCPU", VendorLeaf(0x80000006, "TransmetaCPU"), true},
-      {"GenuineTMx86 with another leaf-0x80000000 text", "GenuineTMx86", VendorLeaf(0x80000006, "GenuineTMx86"),
-       true},
+      {"GenuineTMx86 with another leaf-0x80000000 text", "GenuineTMx86", VendorLeaf(0x80000006, "GenuineTMx86"), true},
       {"GenuineTMx86 without extended leaves", "GenuineTMx86", CpuidRegs{}, true},
       // "Tran" "smet" "aCPU" in EBX, ECX, EDX reads "TranaCPUsmet".
       {"TransmetaCPU in EBX, ECX, EDX", "GenuineIntel", CpuidRegs{0x80000004, 0x6E617254, 0x74656D73, 0x55504361},
@@ -606,9 +608,9 @@ TEST(CpuidReport, TransmetaValues) {
   CInfoItem* tm = Child(root.get(), "Transmeta CPUID Functions");
   EXPECT_STREQ(Child(tm, "Revision ID")->m_strValue, "1.2.3.4-700");
   EXPECT_STREQ(Child(tm, "Processor Core Frequency")->m_strValue, "700MHz");
-  EXPECT_EQ(Utf8ShapeOf(Child(tm, "Feature Flags")), (Shape{{"Recovery Active", "No"},
-                                                        {"LongRun(TM) supported", "Yes"},
-                                                        {"Persistent Translation supported", "No"}}));
+  EXPECT_EQ(
+      Utf8ShapeOf(Child(tm, "Feature Flags")),
+      (Shape{{"Recovery Active", "No"}, {"LongRun(TM) supported", "Yes"}, {"Persistent Translation supported", "No"}}));
   EXPECT_STREQ(Child(tm, "Current Processor Core Frequency")->m_strValue, "600MHz");
   EXPECT_STREQ(Child(tm, "Current Processor Core Voltage")->m_strValue, "1250mV");
   EXPECT_STREQ(Child(tm, "Current Performance Percentage ")->m_strValue, "85%");

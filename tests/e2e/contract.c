@@ -209,8 +209,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   start();
-  if (set((void*)no_struct, (void*)no_handle, (void*)no_version, (void*)no_wmi, (void*)no_service,
-          (void*)no_service) != 1) {
+  if (set((void*)no_struct, (void*)no_handle, (void*)no_version, (void*)no_wmi, (void*)no_service, (void*)no_service) !=
+      1) {
     fprintf(stderr, "contract: SetCTEntryPoint did not answer TRUE\n");
     return 1;
   }

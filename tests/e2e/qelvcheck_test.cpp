@@ -139,7 +139,9 @@ TEST(Qelvcheck, ArchiveRoundTrip) {
   std::string bytes = Slurp(archive);
   ASSERT_GT(bytes.size(), 100u);
   // The root: "CPU情報" is 7 CP932 bytes.
-  EXPECT_EQ(bytes.substr(0, 8), std::string("\x07" "CPU\x8F\xEE\x95\xF1", 8));
+  EXPECT_EQ(bytes.substr(0, 8), std::string("\x07"
+                                            "CPU\x8F\xEE\x95\xF1",
+                                            8));
   Result direct = Qelvcheck("--format json" + kSimulated);
   Result back = Qelvcheck("--read-archive " + archive + " --format json");
   ASSERT_EQ(back.status, 0) << back.err;
@@ -303,7 +305,8 @@ std::string TraceOf(const std::string& args, Result* r) {
 // Freeing a module tree traces each item below its root once; the host's
 // own trees (its copies, archives it reads, its WMI answers) trace nothing.
 TEST(Qelvcheck, DebuggerTraceHasOneMarkPerModuleItem) {
-  const std::string smbios = " --wmi auto --cpuid-dump " + kKatmai + " --smbios " + kData + "/smbios/kvm-QEMU.0.dmidump";
+  const std::string smbios =
+      " --wmi auto --cpuid-dump " + kKatmai + " --smbios " + kData + "/smbios/kvm-QEMU.0.dmidump";
   const std::string reports[] = {kSimulated, smbios, " --feature-flag 0x0383F9FF"};
   for (const std::string& report : reports) {
     Result json = Qelvcheck(report + " --format json");
@@ -348,14 +351,22 @@ TEST(Qelvcheck, NumbersAreDecimalOrHexAndFilesAreNamed) {
   struct Refused {
     std::string args, mentions;
   } refused[] = {
-      {"--feature-flag ' 16'", "--feature-flag"}, {"--feature-flag +16", "--feature-flag"},
-      {"--feature-flag 0x", "--feature-flag"},    {"--feature-flag 0x1_0", "--feature-flag"},
-      {"--wmi ' 450'", "--wmi"},                  {"--wmi +450", "--wmi"},
-      {"--width ' 80'", "--width"},               {"--width +80", "--width"},
-      {"--width 100001", "--width"},              {"--output ''", "--output"},
-      {"--cpuid-dump ''", "--cpuid-dump"},        {"--registry ''", "--registry"},
-      {"--log ''", "--log"},                      {"--module ''", "--module"},
-      {"--read-archive ''", "--read-archive"},    {"--smbios ''", "--smbios"},
+      {"--feature-flag ' 16'", "--feature-flag"},
+      {"--feature-flag +16", "--feature-flag"},
+      {"--feature-flag 0x", "--feature-flag"},
+      {"--feature-flag 0x1_0", "--feature-flag"},
+      {"--wmi ' 450'", "--wmi"},
+      {"--wmi +450", "--wmi"},
+      {"--width ' 80'", "--width"},
+      {"--width +80", "--width"},
+      {"--width 100001", "--width"},
+      {"--output ''", "--output"},
+      {"--cpuid-dump ''", "--cpuid-dump"},
+      {"--registry ''", "--registry"},
+      {"--log ''", "--log"},
+      {"--module ''", "--module"},
+      {"--read-archive ''", "--read-archive"},
+      {"--smbios ''", "--smbios"},
   };
   for (const Refused& c : refused) {
     Result r = Qelvcheck(c.args);

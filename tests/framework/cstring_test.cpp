@@ -99,8 +99,16 @@ TEST(CString, MultiByteComparison) {
     const char* b;
     int sign;
   } cases[] = {
-      {"A", "a", -1},        {"abc", "abc", 0},         {"ab", "abc", -1},
-      {"\x82\xA0", "z", 1},  {"x\x82", "x", 0},         {"\x82\xA0" "a", "\x82\xA0" "b", -1},
+      {"A", "a", -1},
+      {"abc", "abc", 0},
+      {"ab", "abc", -1},
+      {"\x82\xA0", "z", 1},
+      {"x\x82", "x", 0},
+      {"\x82\xA0"
+       "a",
+       "\x82\xA0"
+       "b",
+       -1},
       {"\xFF", "\x7F", 1},
   };
   for (const Case& c : cases) {

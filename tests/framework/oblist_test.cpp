@@ -72,7 +72,8 @@ TEST(CObList, WalkingTheNodesInPlace) {
   l.AddHead(&a);
   l.AddTail(&c);
   std::vector<int> seen;
-  for (CObList::CNode* n = Words(l).head; n != nullptr; n = n->pNext) seen.push_back(static_cast<Item*>(n->data)->value);
+  for (CObList::CNode* n = Words(l).head; n != nullptr; n = n->pNext)
+    seen.push_back(static_cast<Item*>(n->data)->value);
   EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(Words(l).tail->data, &c);
   EXPECT_EQ(Words(l).head->pPrev, nullptr);

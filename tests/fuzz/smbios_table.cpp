@@ -59,8 +59,7 @@ void Walk(const SmbiosTable& t) {
     Check(by_type == s.data);
     ReadAsModule(by_type);
     const uint8_t* by_handle = t.StructByHandle(s.handle);
-    Check(by_handle != nullptr && by_handle[2] == (s.handle & 0xFF) &&
-          by_handle[3] == (s.handle >> 8));
+    Check(by_handle != nullptr && by_handle[2] == (s.handle & 0xFF) && by_handle[3] == (s.handle >> 8));
     ReadAsModule(by_handle);
     if (s.type == 4 && s.length >= 0x20)
       for (size_t at = 0x1A; at <= 0x1E; at += 2) {

@@ -31,9 +31,7 @@ using Bytes = std::vector<uint8_t>;
 const std::string kDataDir = std::string(QELV_TEST_DATA) + "/smbios/";
 
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 void Put16(Bytes& b, size_t at, uint16_t v) {
   b[at] = static_cast<uint8_t>(v);
   b[at + 1] = static_cast<uint8_t>(v >> 8);
@@ -105,9 +103,8 @@ uint32_t DmiIdDword(const std::string& v) {
 }
 
 std::string DmiStatus(uint8_t status) {
-  static const char* const kText[] = {"Unknown", "Enabled", "Disabled By User",
-                                      "Disabled By BIOS", "Idle", "<OUT OF SPEC>",
-                                      "<OUT OF SPEC>", "Other"};
+  static const char* const kText[] = {"Unknown", "Enabled",       "Disabled By User", "Disabled By BIOS",
+                                      "Idle",    "<OUT OF SPEC>", "<OUT OF SPEC>",    "Other"};
   if (!(status & 0x40)) return "Unpopulated";
   return std::string("Populated, ") + kText[status & 7];
 }
@@ -198,7 +195,7 @@ struct HandChecked {
   const char* name;
   uint8_t major, minor;
   size_t count, type4, type7;
-  uint16_t handle;        // first type 4
+  uint16_t handle;  // first type 4
   const char* socket;
   uint32_t id;
   uint16_t external, current;
@@ -208,12 +205,10 @@ struct HandChecked {
 
 TEST(SmbiosTableLibsmbios, HandDerivedFields) {
   const HandChecked kCases[] = {
-      {"libsmbios-PE1300.dat", 2, 2, 83, 2, 2, 0x0400, "Microprocessor", 0x673, 100, 600, 0x41,
-       0x0700, 0x0701, 0xFFFF},
-      {"libsmbios-PE6450.dat", 2, 3, 139, 4, 4, 0x0400, "Proc_1", 0x673, 100, 550, 0x44, 0x0700,
-       0x0701, 0xFFFF},
-      {"libsmbios-latitude_D610.dat", 2, 3, 60, 1, 2, 0x0400, "Microprocessor", 0x6D8, 133, 1600,
-       0x41, 0x0700, 0x0701, 0xFFFF},
+      {"libsmbios-PE1300.dat", 2, 2, 83, 2, 2, 0x0400, "Microprocessor", 0x673, 100, 600, 0x41, 0x0700, 0x0701, 0xFFFF},
+      {"libsmbios-PE6450.dat", 2, 3, 139, 4, 4, 0x0400, "Proc_1", 0x673, 100, 550, 0x44, 0x0700, 0x0701, 0xFFFF},
+      {"libsmbios-latitude_D610.dat", 2, 3, 60, 1, 2, 0x0400, "Microprocessor", 0x6D8, 133, 1600, 0x41, 0x0700, 0x0701,
+       0xFFFF},
   };
   for (const HandChecked& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -339,8 +334,7 @@ Bytes SmallTable() {
   Put16(cpu, 0x1E - 4, 0xFFFF);
   Bytes cache(0x0F, 0);  // formatted length 0x13
   Put16(cache, 0x05 - 4, 0x0180);
-  return Cat({Struct(4, 0x0400, cpu, {"CPU1", "Intel"}), Struct(7, 0x0700, cache, {"L1"}),
-              Struct(127, 0xFEFF, {})});
+  return Cat({Struct(4, 0x0400, cpu, {"CPU1", "Intel"}), Struct(7, 0x0700, cache, {"L1"}), Struct(127, 0xFEFF, {})});
 }
 
 SmbiosTable LoadImage(const Bytes& image, SmbiosLoadResult* result = nullptr) {
@@ -375,7 +369,7 @@ TEST(SmbiosTableSmall, WellFormedTableAnswersEveryLookup) {
   EXPECT_EQ(s.String(3), nullptr);
   EXPECT_EQ(s.String(0), nullptr);
   EXPECT_EQ(s.Word(0x16), 2400);
-  EXPECT_EQ(s.Word(0x27), 0);  // straddles the end of the formatted area
+  EXPECT_EQ(s.Word(0x27), 0);                       // straddles the end of the formatted area
   EXPECT_EQ(t.structures()[2].String(1), nullptr);  // empty set
 
   uint8_t major = 9, minor = 9;
@@ -405,8 +399,8 @@ TEST(SmbiosTableSmall, LookupsThatMissAnswerNull) {
 }
 
 TEST(SmbiosTableSmall, DuplicateHandleAnswersTheFirst) {
-  Bytes table = Cat({Struct(7, 0x0700, Bytes(0x0F, 0x11)), Struct(7, 0x0700, Bytes(0x0F, 0x22)),
-                     Struct(127, 0xFEFF, {})});
+  Bytes table =
+      Cat({Struct(7, 0x0700, Bytes(0x0F, 0x11)), Struct(7, 0x0700, Bytes(0x0F, 0x22)), Struct(127, 0xFEFF, {})});
   SmbiosTable t = LoadImage(Image2(table, 3));
   ASSERT_EQ(t.count(), 3u);
   const uint8_t* first = t.StructByTypeInstance(7, 0);
@@ -477,8 +471,7 @@ TEST(SmbiosTableSmall, WalkEndsAtEndOfTableCountOrType127) {
       {"no type 127, trailing bytes too short for a header", Image2(Cat({a, b, {0, 0}}), 0), 2},
       {"after type 127", Image2(Cat({a, eot, b}), 0), 2},
       {"announced count", Image2(Cat({a, b, eot}), 1), 1},
-      {"3.x without type 127", Image(Entry3(0x20, static_cast<uint32_t>(a.size() + b.size())), Cat({a, b})),
-       2},
+      {"3.x without type 127", Image(Entry3(0x20, static_cast<uint32_t>(a.size() + b.size())), Cat({a, b})), 2},
       {"3.x table shorter than its maximum", Image(Entry3(0x20, 0x1000), Cat({a, b, eot})), 3},
   };
   for (const Case& c : kCases) {
@@ -570,16 +563,12 @@ TEST(SmbiosTableSmall, EntryPointKindsAndWhereTheTableIs) {
   };
   const Case kCases[] = {
       {"2.x at 0x20", Image2(table, 3), SmbiosEntryKind::kSmbios2, 2, 4, 0x20},
-      {"2.x physical address", Image(Entry2(0xE0020, size, 3), table), SmbiosEntryKind::kSmbios2, 2,
-       4, 0x20},
+      {"2.x physical address", Image(Entry2(0xE0020, size, 3), table), SmbiosEntryKind::kSmbios2, 2, 4, 0x20},
       {"2.x at the address it names", far_table, SmbiosEntryKind::kSmbios2, 2, 4, 0x40},
-      {"2.31 reads as 2.3", Image(Entry2(0x20, size, 3, 2, 0x1F), table), SmbiosEntryKind::kSmbios2,
-       2, 3, 0x20},
+      {"2.31 reads as 2.3", Image(Entry2(0x20, size, 3, 2, 0x1F), table), SmbiosEntryKind::kSmbios2, 2, 3, 0x20},
       {"3.x", Image(Entry3(0x20, size), table), SmbiosEntryKind::kSmbios3, 3, 2, 0x20},
-      {"3.x physical address", Image(Entry3(0x7BAE0000ull << 4, size), table),
-       SmbiosEntryKind::kSmbios3, 3, 2, 0x20},
-      {"legacy 2.0", Image(LegacyEntry(0xF0000, size, 3, 0x20), table), SmbiosEntryKind::kLegacy, 2,
-       0, 0x20},
+      {"3.x physical address", Image(Entry3(0x7BAE0000ull << 4, size), table), SmbiosEntryKind::kSmbios3, 3, 2, 0x20},
+      {"legacy 2.0", Image(LegacyEntry(0xF0000, size, 3, 0x20), table), SmbiosEntryKind::kLegacy, 2, 0, 0x20},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);

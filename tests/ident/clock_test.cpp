@@ -22,6 +22,7 @@ using qelv::CpuidTable;
 constexpr uint32_t kTscFlag = 0x10;
 
 TEST(RoundCPUClock, StandardSpeeds) {
+  // clang-format off
   struct Case {
     int mhz, rounded;
   } cases[] = {
@@ -80,6 +81,7 @@ TEST(RoundCPUClock, StandardSpeeds) {
     {2660, 2660}, {2666, 2667}, {2792, 2800}, {3005, 3000},
     {-1, -1}, {-25, -25}, {INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}, {2147483599, 2147483600},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(RoundCPUClock(c.mhz), c.rounded) << c.mhz;
 }
 
@@ -148,6 +150,7 @@ TEST_F(ClockMeasurement, TimeStampCounterGivesTheRoundedSpeed) {
 // 80486 without CPUID, 38 beyond the table), so only the right count
 // gives the processor's speed back.
 TEST_F(ClockMeasurement, TimingLoopGivesTheRoundedSpeed) {
+  // clang-format off
   struct Case {
     const char* what;
     CpuidTable table;
@@ -162,6 +165,7 @@ TEST_F(ClockMeasurement, TimingLoopGivesTheRoundedSpeed) {
       // and the clock read 433 MHz.
       {"80486 without CPUID at 33 MHz", FromDirectives("# qelv: no-cpuid 2\n# qelv: clock-mhz 33\n"), 33},
   };
+  // clang-format on
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto watched = std::make_unique<Watched>(c.table);
@@ -199,6 +203,7 @@ TEST_F(ClockMeasurement, TimeCriticalDuringEachTryAndRestoredAfter) {
 }
 
 TEST_F(ClockMeasurement, WithoutPerformanceCounterEverythingIsZero) {
+  // clang-format off
   struct Case {
     const char* what;
     CpuidTable table;
@@ -207,6 +212,7 @@ TEST_F(ClockMeasurement, WithoutPerformanceCounterEverythingIsZero) {
       {"timing loop", Processor(0x52C, 0x000001AF, 100)},
       {"80386", FromDirectives("# qelv: no-cpuid 1\n# qelv: clock-mhz 16\n")},
   };
+  // clang-format on
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto watched = std::make_unique<Watched>(c.table);

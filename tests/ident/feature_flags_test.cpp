@@ -102,7 +102,8 @@ TEST(FeatureFlags, EveryBitSetWithoutSerialSwitch) {
 
 // Each row follows its own bit; bits 10, 20 and 30 have no row.
 TEST(FeatureFlags, EachRowFollowsItsBit) {
-  const int bits[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19, 21, 22, 23, 24, 25, 26, 27, 28, 29, 31};
+  const int bits[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  11, 12, 13, 14, 15,
+                      16, 17, 18, 19, 21, 22, 23, 24, 25, 26, 27, 28, 29, 31};
   ASSERT_EQ(sizeof bits / sizeof bits[0], sizeof kNames / sizeof kNames[0]);
   ScopedProcessor cpu(Processor(2));
   for (size_t i = 0; i < sizeof bits / sizeof bits[0]; ++i) {
@@ -169,7 +170,7 @@ TEST(FeatureFlags, HyperThreadingNeedsTwoLogicalProcessors) {
     DWORD word;
     const char* value;
   } const cases[] = {
-      {0, 0x10000000, "No"},    {1, 0x10000000, "No"},   {2, 0x10000000, "Yes"},
+      {0, 0x10000000, "No"},     {1, 0x10000000, "No"},     {2, 0x10000000, "Yes"},
       {0x80, 0x10000000, "Yes"}, {0xFF, 0x10000000, "Yes"}, {2, 0x00000000, "No"},
   };
   for (const Case& c : cases) {

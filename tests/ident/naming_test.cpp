@@ -21,9 +21,7 @@ using qelv::ScopedProcessor;
 
 struct Name {
   std::string maker, model, detail;
-  bool operator==(const Name& o) const {
-    return maker == o.maker && model == o.model && detail == o.detail;
-  }
+  bool operator==(const Name& o) const { return maker == o.maker && model == o.model && detail == o.detail; }
 };
 
 std::ostream& operator<<(std::ostream& os, const Name& n) {
@@ -105,6 +103,7 @@ struct DumpCase {
   Name name;
 };
 
+// clang-format off
 const DumpCase kDumps[] = {
     // Intel, family 4 and 5 by model, stepping and type.
     {"GenuineIntel0000480_486_CPUID.txt", {"Intel(R)", "DX4(TM) or DX4(TM) OverDrive(R)", ""}},
@@ -229,6 +228,7 @@ const DumpCase kDumps[] = {
     {"Geode_by_NSC0000551_Geode_GX2_CPUID.txt",
      {"Geode by NSC", "Geode by NSC Family 5 Model 5 Step 1", ""}},
 };
+// clang-format on
 
 TEST_F(Naming, RealDumps) {
   for (const DumpCase& c : kDumps) {
@@ -281,6 +281,7 @@ TEST_F(Naming, FamilyFieldZeroKeepsTheGenericNameOfFamilyThree) {
 }
 
 TEST_F(Naming, IntelEdgeCases) {
+  // clang-format off
   struct Case {
     const char* what;
     uint32_t eax, ebx, d;
@@ -323,6 +324,7 @@ TEST_F(Naming, IntelEdgeCases) {
       {"blanks and tabs around the brand string", 0xF29, 0, 0, " \t Intel(R)\tPentium(R) 4 CPU \r\n",
        {"Intel(R)", "Pentium(R) 4 CPU", ""}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScopedProcessor cpu(Fake("GenuineIntel", c.eax, c.ebx, c.d, c.brand));
@@ -340,6 +342,7 @@ TEST_F(Naming, OverDriveForPentiumWhateverTheStepping) {
 
 TEST_F(Naming, BrandIndexTable) {
   const char* kBrand = "  Intel(R) Brand CPU 2.40GHz";
+  // clang-format off
   struct Case {
     uint32_t eax, index;
     const char* brand;
@@ -381,6 +384,7 @@ TEST_F(Naming, BrandIndexTable) {
       // The signature compared with 0xF13 is all 32 bits of EAX.
       {0x10F12, 8, kBrand, "Intel(R)", "Brand CPU 2.40GHz"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.eax << " index " << std::dec << c.index);
     // Bits 8-31 of EBX are not the index.
@@ -393,6 +397,7 @@ TEST_F(Naming, BrandIndexTable) {
 }
 
 TEST_F(Naming, VendorTableEdgeCases) {
+  // clang-format off
   struct Case {
     const char* vendor;
     uint32_t eax;
@@ -425,6 +430,7 @@ TEST_F(Naming, VendorTableEdgeCases) {
       // Vendor texts compare exactly.
       {"authenticAMD", 0x562, nullptr, {"authenticAMD", "authenticAMD Family 5 Model 6 Step 2", ""}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.vendor << " " << std::hex << c.eax);
     ScopedProcessor cpu(Fake(c.vendor, c.eax, 0, 0, c.brand));
@@ -434,6 +440,7 @@ TEST_F(Naming, VendorTableEdgeCases) {
 
 TEST_F(Naming, TextsAreCutToTheBuffer) {
   ScopedProcessor cpu(ReadDump("GenuineIntel0000617_P6_CPUID.txt"));
+  // clang-format off
   struct Case {
     int capacity;
     Name name;
@@ -443,6 +450,7 @@ TEST_F(Naming, TextsAreCutToTheBuffer) {
       {9, {"Intel(R)", "Pentium(", "166/180/"}},
       {15, {"Intel(R)", "Pentium(R) Pro", "166/180/200 (S"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.capacity);
     char maker[32], model[32], detail[32];
@@ -462,12 +470,30 @@ TEST(L2CacheName, EveryDescriptorByte) {
     SCOPED_TRACE(d);
     const char* expected = "";
     switch (d) {
-      case 0x40: case 0x80: expected = " No L2 Cache"; break;
-      case 0x41: case 0x81: expected = " 128KB L2 Cache"; break;
-      case 0x42: case 0x82: expected = " 256KB L2 Cache"; break;
-      case 0x43: case 0x83: expected = " 512KB L2 Cache"; break;
-      case 0x44: case 0x84: expected = " 1MB L2 Cache"; break;
-      case 0x45: case 0x85: expected = " 2MB L2 Cache"; break;
+      case 0x40:
+      case 0x80:
+        expected = " No L2 Cache";
+        break;
+      case 0x41:
+      case 0x81:
+        expected = " 128KB L2 Cache";
+        break;
+      case 0x42:
+      case 0x82:
+        expected = " 256KB L2 Cache";
+        break;
+      case 0x43:
+      case 0x83:
+        expected = " 512KB L2 Cache";
+        break;
+      case 0x44:
+      case 0x84:
+        expected = " 1MB L2 Cache";
+        break;
+      case 0x45:
+      case 0x85:
+        expected = " 2MB L2 Cache";
+        break;
     }
     EXPECT_STREQ(GetL2CacheName(static_cast<BYTE>(d)), expected);
   }
@@ -475,8 +501,7 @@ TEST(L2CacheName, EveryDescriptorByte) {
 
 // --- the registry sources
 
-const char kCentralProcessor[] =
-    "[HKEY_LOCAL_MACHINE\\HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0]\r\n";
+const char kCentralProcessor[] = "[HKEY_LOCAL_MACHINE\\HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0]\r\n";
 const char kModelData[] = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halden\\HLWDATA]\r\n";
 
 // A vendor text of zeros leaves the maker name empty after the tables.
@@ -490,18 +515,16 @@ CpuidTable NamelessVendor() {
 TEST_F(Naming, EmptyMakerTakesTheProcessorNameString) {
   ScopedProcessor cpu(NamelessVendor());
   LoadRegistry(std::string("REGEDIT4\r\n\r\n") + kCentralProcessor +
-                          "\"ProcessorNameString\"=\"Registry Name CPU\"\r\n");
+               "\"ProcessorNameString\"=\"Registry Name CPU\"\r\n");
   EXPECT_EQ(GetName(), (Name{"Registry Name CPU", " Family 6 Model 3 Step 3", ""}));
 }
 
 TEST_F(Naming, EmptyMakerIsUnknownWithoutAPlainStringName) {
   ScopedProcessor cpu(NamelessVendor());
   // Not REG_SZ: not taken.
-  LoadRegistry(std::string("REGEDIT4\r\n\r\n") + kCentralProcessor +
-                          "\"ProcessorNameString\"=hex(2):41,42,43,00\r\n");
+  LoadRegistry(std::string("REGEDIT4\r\n\r\n") + kCentralProcessor + "\"ProcessorNameString\"=hex(2):41,42,43,00\r\n");
   EXPECT_EQ(GetName().maker, "Unknown");
-  LoadRegistry(std::string("REGEDIT4\r\n\r\n") + kCentralProcessor +
-                          "\"ProcessorNameString\"=-\r\n");
+  LoadRegistry(std::string("REGEDIT4\r\n\r\n") + kCentralProcessor + "\"ProcessorNameString\"=-\r\n");
   EXPECT_EQ(GetName().maker, "Unknown");
 }
 
@@ -510,24 +533,24 @@ TEST_F(Naming, ModelDataOverridesInOrder) {
   ASSERT_EQ(GetName(), (Name{"Intel(R)", "Pentium(R) III or Pentium(R) III Xeon(TM)", " 256KB L2 Cache"}));
 
   LoadRegistry(std::string("REGEDIT4\r\n\r\n") + kModelData +
-                          "\"GenuineIntel\"=\"Maker From Data\"\r\n"
-                          "\"GenuineIntel 6 8 82 N\"=\"Model By Cache\"\r\n"
-                          "\"GenuineIntel 6 8 82 A\"=\"Detail By Cache\"\r\n");
+               "\"GenuineIntel\"=\"Maker From Data\"\r\n"
+               "\"GenuineIntel 6 8 82 N\"=\"Model By Cache\"\r\n"
+               "\"GenuineIntel 6 8 82 A\"=\"Detail By Cache\"\r\n");
   EXPECT_EQ(GetName(), (Name{"Maker From Data", "Model By Cache", "Detail By Cache"}));
 
   // The values without the descriptor come later and win.
   LoadRegistry(std::string("REGEDIT4\r\n\r\n") + kModelData +
-                          "\"GenuineIntel 6 8 N\"=\"Model\"\r\n"
-                          "\"GenuineIntel 6 8 A\"=\"\"\r\n");
+               "\"GenuineIntel 6 8 N\"=\"Model\"\r\n"
+               "\"GenuineIntel 6 8 A\"=\"\"\r\n");
   EXPECT_EQ(GetName(), (Name{"Maker From Data", "Model", ""}));
 }
 
 TEST_F(Naming, ModelDataNamesAreUpperCaseHexadecimal) {
   ScopedProcessor cpu(Fake("GenuineIntel", 0xFA4, 0, 0x7D));
   LoadRegistry(std::string("REGEDIT4\r\n\r\n") + kModelData +
-                          "\"GenuineIntel 15 10 N\"=\"decimal\"\r\n"
-                          "\"GenuineIntel 0F 0A N\"=\"leading zeros\"\r\n"
-                          "\"GenuineIntel F A 7D A\"=\"hexadecimal\"\r\n");
+               "\"GenuineIntel 15 10 N\"=\"decimal\"\r\n"
+               "\"GenuineIntel 0F 0A N\"=\"leading zeros\"\r\n"
+               "\"GenuineIntel F A 7D A\"=\"hexadecimal\"\r\n");
   EXPECT_EQ(GetName(), (Name{"Intel(R)", "Pentium(R) 4", "hexadecimal"}));
 }
 
@@ -537,13 +560,17 @@ TEST_F(Naming, ModelDataOfAnyTypeIsText) {
   for (int i = 0; i < 512; ++i) hex512 += (i ? ",41" : "41");
   for (int i = 0; i < 513; ++i) hex513 += (i ? ",42" : "42");
   LoadRegistry(std::string("REGEDIT4\r\n\r\n") + kModelData +
-                          // "K6" and a zero as a DWORD.
-                          "\"AuthenticAMD\"=dword:0000364b\r\n"
-                          // 512 bytes without a zero: ended inside the buffer.
-                          "\"AuthenticAMD 5 8 0 N\"=hex:" + hex512 + "\r\n"
-                          // Too long for the buffer: not read.
-                          "\"AuthenticAMD 5 8 N\"=hex:" + hex513 + "\r\n"
-                          "\"AuthenticAMD 5 8 A\"=hex:44,45,00,46\r\n");
+               // "K6" and a zero as a DWORD.
+               "\"AuthenticAMD\"=dword:0000364b\r\n"
+               // 512 bytes without a zero: ended inside the buffer.
+               "\"AuthenticAMD 5 8 0 N\"=hex:" +
+               hex512 +
+               "\r\n"
+               // Too long for the buffer: not read.
+               "\"AuthenticAMD 5 8 N\"=hex:" +
+               hex513 +
+               "\r\n"
+               "\"AuthenticAMD 5 8 A\"=hex:44,45,00,46\r\n");
   const Name name = GetName(1024);
   EXPECT_EQ(name.maker, "K6");
   EXPECT_EQ(name.model.size(), 511u);
@@ -555,9 +582,9 @@ TEST_F(Naming, WithoutCpuidTheModelDataIsNotRead) {
   // The value names a processor without CPUID would give: empty vendor
   // text, family code 1, model 0, descriptor 0.
   LoadRegistry(std::string("REGEDIT4\r\n\r\n") + kModelData +
-                          "@=\"default\"\r\n"
-                          "\" 1 0 0 N\"=\"N1\"\r\n\" 1 0 N\"=\"N2\"\r\n"
-                          "\" 1 0 0 A\"=\"A1\"\r\n\" 1 0 A\"=\"A2\"\r\n");
+               "@=\"default\"\r\n"
+               "\" 1 0 0 N\"=\"N1\"\r\n\" 1 0 N\"=\"N2\"\r\n"
+               "\" 1 0 0 A\"=\"A1\"\r\n\" 1 0 A\"=\"A2\"\r\n");
   ScopedProcessor cpu(ReadDumpText("# qelv: no-cpuid 1\n"));
   EXPECT_EQ(GetName(), (Name{"Intel(R)", "i80386", "(or Compatible)"}));
 }

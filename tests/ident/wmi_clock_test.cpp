@@ -40,35 +40,56 @@ struct Case {
 
 TEST(WmiClock, AnswerTrees) {
   const Case cases[] = {
-      {"one instance, rounded", [] { return ProcessorAnswer({"2394"}); }, 2400,
+      {"one instance, rounded",
+       [] { return ProcessorAnswer({"2394"}); },
+       2400,
        {kStart, "Max Clock Speed From WMI : 2400MHz", kEnd}},
-      {"quoted", [] { return ProcessorAnswer({"\"2394\""}); }, 2400,
+      {"quoted",
+       [] { return ProcessorAnswer({"\"2394\""}); },
+       2400,
        {kStart, "Max Clock Speed From WMI : 2400MHz", kEnd}},
-      {"blanks inside the quotes", [] { return ProcessorAnswer({"\" 1800 \""}); }, 1800,
+      {"blanks inside the quotes",
+       [] { return ProcessorAnswer({"\" 1800 \""}); },
+       1800,
        {kStart, "Max Clock Speed From WMI : 1800MHz", kEnd}},
-      {"digits up to the first other character", [] { return ProcessorAnswer({"1400 MHz"}); }, 1400,
+      {"digits up to the first other character",
+       [] { return ProcessorAnswer({"1400 MHz"}); },
+       1400,
        {kStart, "Max Clock Speed From WMI : 1400MHz", kEnd}},
-      {"first instance 0, second 1800", [] { return ProcessorAnswer({"0", "1800"}); }, 1800,
+      {"first instance 0, second 1800",
+       [] {
+         return ProcessorAnswer({"0", "1800"});
+       },
+       1800,
        {kStart, "Max Clock Speed From WMI : 1800MHz", kEnd}},
-      {"first positive wins", [] { return ProcessorAnswer({"2394", "1800"}); }, 2400,
+      {"first positive wins",
+       [] {
+         return ProcessorAnswer({"2394", "1800"});
+       },
+       2400,
        {kStart, "Max Clock Speed From WMI : 2400MHz", kEnd}},
       {"a negative number and nothing else", [] { return ProcessorAnswer({"-5"}); }, -5, {kStart, kEnd}},
-      {"the last non-positive number", [] { return ProcessorAnswer({"0", nullptr, "-7"}); }, -7, {kStart, kEnd}},
+      {"the last non-positive number",
+       [] {
+         return ProcessorAnswer({"0", nullptr, "-7"});
+       },
+       -7,
+       {kStart, kEnd}},
       {"no digits", [] { return ProcessorAnswer({"fast"}); }, 0, {kStart, kEnd}},
       {"property missing", [] { return ProcessorAnswer({nullptr}); }, 0, {kStart, kEnd}},
       {"no instance", [] { return ProcessorAnswer({}); }, 0, {kStart, kEnd}},
       {"name in another letter case",
-       [] {
-         return Tree([](CInfoItem* root) { AddProperty(AddInstance(root, "CPU0"), "maxclockspeed", "2394"); });
-       },
-       0, {kStart, kEnd}},
+       [] { return Tree([](CInfoItem* root) { AddProperty(AddInstance(root, "CPU0"), "maxclockspeed", "2394"); }); },
+       0,
+       {kStart, kEnd}},
       {"property of the wrong kind",
        [] {
          return Tree([](CInfoItem* root) {
            AddProperty(AddInstance(root, "CPU0"), "MaxClockSpeed", "2394", INFO_KIND_INSTANCE);
          });
        },
-       0, {kStart, kEnd}},
+       0,
+       {kStart, kEnd}},
       {"the first property of that name counts",
        [] {
          return Tree([](CInfoItem* root) {
@@ -77,7 +98,8 @@ TEST(WmiClock, AnswerTrees) {
            AddProperty(cpu, "MaxClockSpeed", "2394");
          });
        },
-       0, {kStart, kEnd}},
+       0,
+       {kStart, kEnd}},
       {"children that are not instances are skipped",
        [] {
          return Tree([](CInfoItem* root) {
@@ -85,7 +107,8 @@ TEST(WmiClock, AnswerTrees) {
            AddProperty(AddInstance(root, "CPU0"), "MaxClockSpeed", "1000");
          });
        },
-       1000, {kStart, "Max Clock Speed From WMI : 1000MHz", kEnd}},
+       1000,
+       {kStart, "Max Clock Speed From WMI : 1000MHz", kEnd}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -59,10 +59,10 @@ TEST(InfoItemArchive, NestedChildrenInListOrder) {
   CInfoItem* a = root.AddChild(CString("A"), CString(""));
   a->AddChild(CString("A1"), CString("x"));
   root.AddChild(CString("B"), CString("y"));
-  std::vector<BYTE> expected = Bytes({1, 'R', 1, 'v', 4, 3, 2, 1, 2, 0, 0, 0,      // root, two children
-                                      1, 'A', 0, 0, 0, 0, 0, 1, 0, 0, 0,           // A, one child
-                                      2, 'A', '1', 1, 'x', 0, 0, 0, 0, 0, 0, 0, 0,  // A1
-                                      1, 'B', 1, 'y', 0, 0, 0, 0, 0, 0, 0, 0});     // B
+  std::vector<BYTE> expected = Bytes({1, 'R', 1,   'v', 4,   3, 2, 1, 2, 0, 0, 0,     // root, two children
+                                      1, 'A', 0,   0,   0,   0, 0, 1, 0, 0, 0,        // A, one child
+                                      2, 'A', '1', 1,   'x', 0, 0, 0, 0, 0, 0, 0, 0,  // A1
+                                      1, 'B', 1,   'y', 0,   0, 0, 0, 0, 0, 0, 0});   // B
   EXPECT_EQ(Archive(root), expected);
 }
 

@@ -45,7 +45,9 @@ TEST(TreeQueries, Sorts) {
       {Sort::kName, FALSE, {{"\x82\x82", "", 0}, {"\x82\x60", "", 0}}, "\x82\x60 \x82\x82"},
       {Sort::kNameDescending, TRUE, {{"a", "", 0}, {"c", "", 0}, {"b", "", 0}}, "c b a"},
       {Sort::kNameDescending, FALSE, {{"a", "1", 0}, {"B", "", 0}, {"A", "2", 0}}, "B a:1 A:2"},
-      {Sort::kOrderKey, TRUE, {{"k2a", "", 2u << 24}, {"k1", "", 1u << 24}, {"k2b", "", 2u << 24}, {"k0", "", 0}},
+      {Sort::kOrderKey,
+       TRUE,
+       {{"k2a", "", 2u << 24}, {"k1", "", 1u << 24}, {"k2b", "", 2u << 24}, {"k0", "", 0}},
        "k0 k1 k2a k2b"},
       {Sort::kOrderKey, TRUE, {{"high", "", 0xFF000000u}, {"low", "", 0x00FFFFFFu}}, "low high"},
       {Sort::kReverse, TRUE, {}, ""},
@@ -56,10 +58,18 @@ TEST(TreeQueries, Sorts) {
     CInfoItem parent;
     Fill(parent, c.children);
     switch (c.sort) {
-      case Sort::kName: parent.SortByName(c.case_sensitive); break;
-      case Sort::kNameDescending: parent.SortByNameDescending(c.case_sensitive); break;
-      case Sort::kOrderKey: parent.SortByOrderKey(); break;
-      case Sort::kReverse: parent.ReverseChildren(); break;
+      case Sort::kName:
+        parent.SortByName(c.case_sensitive);
+        break;
+      case Sort::kNameDescending:
+        parent.SortByNameDescending(c.case_sensitive);
+        break;
+      case Sort::kOrderKey:
+        parent.SortByOrderKey();
+        break;
+      case Sort::kReverse:
+        parent.ReverseChildren();
+        break;
     }
     EXPECT_EQ(Order(parent), c.expected);
     EXPECT_EQ(parent.GetChildCount(), static_cast<INT_PTR>(c.children.size()));
@@ -101,8 +111,8 @@ TEST(TreeQueries, ValueTextCleaning) {
     const char* value;
     const char* expected;
   } cases[] = {
-      {"\" 1000 \"", "1000"}, {"1000", "1000"},       {"  1000\t", "1000"}, {"\"", ""},
-      {"\"\"", ""},           {" \"q\" ", "\"q\""},   {"\"a", "\"a"},       {"", ""},
+      {"\" 1000 \"", "1000"}, {"1000", "1000"},     {"  1000\t", "1000"}, {"\"", ""},
+      {"\"\"", ""},           {" \"q\" ", "\"q\""}, {"\"a", "\"a"},       {"", ""},
   };
   for (const Case& c : cases) {
     CInfoItem parent;
@@ -121,8 +131,8 @@ TEST(TreeQueries, ListFirstText) {
     const char* value;
     const char* expected;
   } cases[] = {
-      {"\"a\"", ""},                      // the pair is gone after cleaning
-      {"\"a\",\"b\"", ","},                 // the outer pair goes first
+      {"\"a\"", ""},         // the pair is gone after cleaning
+      {"\"a\",\"b\"", ","},  // the outer pair goes first
       {"x \"first\" \"second\"", "first"},
       {"x \"open", ""},
       // A trail byte 0x22 inside a double-byte character is no quote.

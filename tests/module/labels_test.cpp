@@ -39,13 +39,20 @@ TEST(Labels, EveryLabelTheReportsAskFor) {
     const char* utf8;
     size_t cp932_bytes;
   } cases[] = {
-      {IDS_NOT_SUPPORTED, "命令未サポート", 14}, {IDS_CPU_NAME, "CPU名", 5},
-      {IDS_CPU_CLOCK, "CPUクロック", 11},        {IDS_CPU_COUNT, "CPU数", 5},
-      {IDS_SIZE, "サイズ", 6},                    {IDS_CPU_INFO, "CPU情報", 7},
-      {IDS_CPU_COUNT2, "CPU数", 5},              {IDS_STATUS, "状態", 4},
-      {IDS_SOCKET, "ソケット", 8},                {IDS_CLOCK, "クロック", 8},
-      {IDS_EXTERNAL_CLOCK, "外部クロック", 12},   {IDS_MAX_CACHE_SIZE, "最大キャッシュサイズ", 20},
-      {IDS_CACHE_SPEED, "キャッシュ速度", 14},    {IDS_CACHE_TYPE, "キャッシュタイプ", 16},
+      {IDS_NOT_SUPPORTED, "命令未サポート", 14},
+      {IDS_CPU_NAME, "CPU名", 5},
+      {IDS_CPU_CLOCK, "CPUクロック", 11},
+      {IDS_CPU_COUNT, "CPU数", 5},
+      {IDS_SIZE, "サイズ", 6},
+      {IDS_CPU_INFO, "CPU情報", 7},
+      {IDS_CPU_COUNT2, "CPU数", 5},
+      {IDS_STATUS, "状態", 4},
+      {IDS_SOCKET, "ソケット", 8},
+      {IDS_CLOCK, "クロック", 8},
+      {IDS_EXTERNAL_CLOCK, "外部クロック", 12},
+      {IDS_MAX_CACHE_SIZE, "最大キャッシュサイズ", 20},
+      {IDS_CACHE_SPEED, "キャッシュ速度", 14},
+      {IDS_CACHE_TYPE, "キャッシュタイプ", 16},
       {IDS_CACHE_CONFIGURATION, "キャッシュコンフィギュレーション", 32},
   };
   for (const Case& c : cases) {

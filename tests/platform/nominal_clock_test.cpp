@@ -16,9 +16,7 @@ namespace {
 // A scratch folder standing in for cpu0/cpufreq.
 class CpufreqDir {
  public:
-  CpufreqDir() : path_(testing::TempDir() + "qelv_cpufreq_" + std::to_string(getpid())) {
-    mkdir(path_.c_str(), 0700);
-  }
+  CpufreqDir() : path_(testing::TempDir() + "qelv_cpufreq_" + std::to_string(getpid())) { mkdir(path_.c_str(), 0700); }
   ~CpufreqDir() {
     for (const char* name : {"base_frequency", "cpuinfo_max_freq", "cpuinfo"}) std::remove(File(name).c_str());
     rmdir(path_.c_str());
@@ -65,7 +63,8 @@ TEST(NominalClock, CpufreqBaseFrequencyFirstThenMaximum) {
 TEST(NominalClock, CpuinfoFirstCpuMhzLine) {
   CpufreqDir dir;
   EXPECT_EQ(CpuinfoClockMhz(dir.File("cpuinfo")), 0u);
-  dir.Write("cpuinfo", "processor\t: 0\nmodel name\t: Test\ncpu MHz\t\t: 2445.410\n\nprocessor\t: 1\ncpu MHz\t\t: 800.000\n");
+  dir.Write("cpuinfo",
+            "processor\t: 0\nmodel name\t: Test\ncpu MHz\t\t: 2445.410\n\nprocessor\t: 1\ncpu MHz\t\t: 800.000\n");
   EXPECT_EQ(CpuinfoClockMhz(dir.File("cpuinfo")), 2445u);
   dir.Write("cpuinfo", "cpu MHz\t\t: 1199.5\n");
   EXPECT_EQ(CpuinfoClockMhz(dir.File("cpuinfo")), 1200u);

@@ -207,11 +207,11 @@ TEST_P(SimulatedTimingLoop, LastsAtLeastThatLong) {
 
 const LoopCase kLoopCases[] = {
     {"i386_without_cpuid", kProbeNoAlignmentCheck, 0, 33, 13939393},  // 115 x 4000 at 33 MHz
-    {"i486_without_id_flag", kProbeNoIdFlag, 0, 66, 6969696},        // 115 x 4000 at 66 MHz
-    {"family_0_reads_as_3", kProbeCpuid, 0x00000000, 100, 4600000},  // 115 x 4000
-    {"i486", kProbeCpuid, 0x00000480, 100, 1880000},                 // 47 x 4000
-    {"pentium", kProbeCpuid, 0x00000543, 200, 860000},               // 43 x 4000
-    {"pentium_pro", kProbeCpuid, 0x00000617, 200, 760000},           // 38 x 4000
+    {"i486_without_id_flag", kProbeNoIdFlag, 0, 66, 6969696},         // 115 x 4000 at 66 MHz
+    {"family_0_reads_as_3", kProbeCpuid, 0x00000000, 100, 4600000},   // 115 x 4000
+    {"i486", kProbeCpuid, 0x00000480, 100, 1880000},                  // 47 x 4000
+    {"pentium", kProbeCpuid, 0x00000543, 200, 860000},                // 43 x 4000
+    {"pentium_pro", kProbeCpuid, 0x00000617, 200, 760000},            // 38 x 4000
     {"pentium_4_base_family_15", kProbeCpuid, 0x00000F29, 2800, 54285},
     {"zen_extended_family_ignored", kProbeCpuid, 0x00800F12, 2400, 63333},
     {"family_beyond_the_table", kProbeCpuid, 0x00000C00, 1000, 152000},
@@ -270,8 +270,8 @@ TEST_F(ActiveProcessorFromEnvironment, ReadsTheDump) {
       {
         setenv("QELV_CPUID_DUMP", path.c_str(), 1);
         Processor& cpu = ActiveProcessor();
-        bool ok = cpu.Cpuid(1).eax == 0x00100F42 && cpu.LogicalProcessorCount() == 4 &&
-                  cpu.NominalClockMhz() == 3000 && &ActiveProcessor() == &cpu;
+        bool ok = cpu.Cpuid(1).eax == 0x00100F42 && cpu.LogicalProcessorCount() == 4 && cpu.NominalClockMhz() == 3000 &&
+                  &ActiveProcessor() == &cpu;
         std::exit(ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");

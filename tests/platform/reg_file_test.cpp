@@ -69,12 +69,18 @@ std::vector<std::string> Describe(const std::vector<RegOp>& ops) {
     std::string key = RegRootName(op.root);
     for (const std::string& p : op.path) key += "\\" + p;
     switch (op.kind) {
-      case RegOp::kCreateKey: out.push_back("key " + key); break;
-      case RegOp::kDeleteKey: out.push_back("delete " + key); break;
+      case RegOp::kCreateKey:
+        out.push_back("key " + key);
+        break;
+      case RegOp::kDeleteKey:
+        out.push_back("delete " + key);
+        break;
       case RegOp::kSetValue:
         out.push_back("set " + key + "|" + op.name + "|" + std::to_string(op.type) + "|" + Hex(op.data));
         break;
-      case RegOp::kDeleteValue: out.push_back("unset " + key + "|" + op.name); break;
+      case RegOp::kDeleteValue:
+        out.push_back("unset " + key + "|" + op.name);
+        break;
     }
   }
   return out;
@@ -110,11 +116,12 @@ std::vector<GoodCase> GoodCases() {
               "\"big\"=hex(ffff0010):aa\r\n"
               "\"sz\"=hex(1):41,00,00,00\r\n"
               "\"empty\"=\"\"\r\n"),
-       {"key HKEY_CURRENT_USER\\T", "set HKEY_CURRENT_USER\\T|d|4|1f000000", "set HKEY_CURRENT_USER\\T|short|4|01000000",
-        "set HKEY_CURRENT_USER\\T|b|3|01ff7a", "set HKEY_CURRENT_USER\\T|e|2|25412500",
-        "set HKEY_CURRENT_USER\\T|m|7|6100620000", "set HKEY_CURRENT_USER\\T|q|11|0102030405060708",
-        "set HKEY_CURRENT_USER\\T|none|0|", "set HKEY_CURRENT_USER\\T|big|4294901776|aa",
-        "set HKEY_CURRENT_USER\\T|sz|1|4100", "set HKEY_CURRENT_USER\\T|empty|1|00"}},
+       {"key HKEY_CURRENT_USER\\T", "set HKEY_CURRENT_USER\\T|d|4|1f000000",
+        "set HKEY_CURRENT_USER\\T|short|4|01000000", "set HKEY_CURRENT_USER\\T|b|3|01ff7a",
+        "set HKEY_CURRENT_USER\\T|e|2|25412500", "set HKEY_CURRENT_USER\\T|m|7|6100620000",
+        "set HKEY_CURRENT_USER\\T|q|11|0102030405060708", "set HKEY_CURRENT_USER\\T|none|0|",
+        "set HKEY_CURRENT_USER\\T|big|4294901776|aa", "set HKEY_CURRENT_USER\\T|sz|1|4100",
+        "set HKEY_CURRENT_USER\\T|empty|1|00"}},
       {"deletions",
        V5File("[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Old]\r\n[HKEY_USERS\\X]\r\n\"gone\"=-\r\n"),
        {"delete HKEY_LOCAL_MACHINE\\SOFTWARE\\Old", "key HKEY_USERS\\X", "unset HKEY_USERS\\X|gone"}},
@@ -125,7 +132,8 @@ std::vector<GoodCase> GoodCases() {
               "; inside\r\n"
               "  05\r\n"
               "\"c\"=dword:00000002 ; two\r\n"),
-       {"key HKEY_CURRENT_CONFIG\\A", "set HKEY_CURRENT_CONFIG\\A|b|3|0102030405", "set HKEY_CURRENT_CONFIG\\A|c|4|02000000"}},
+       {"key HKEY_CURRENT_CONFIG\\A", "set HKEY_CURRENT_CONFIG\\A|b|3|0102030405",
+        "set HKEY_CURRENT_CONFIG\\A|c|4|02000000"}},
       {"root names in any case",
        V5File("[hkey_classes_root\\.txt]\r\n@=\"txtfile\"\r\n"),
        {"key HKEY_CLASSES_ROOT\\.txt", "set HKEY_CLASSES_ROOT\\.txt||1|" + Hex("txtfile") + "00"}},
@@ -149,9 +157,11 @@ std::vector<GoodCase> GoodCases() {
         "set HKEY_LOCAL_MACHINE\\\x83\x5C\\B|e|2|414200", "set HKEY_LOCAL_MACHINE\\\x83\x5C\\B|m|7|610000"}},
       // CP932 has no yen sign of its own; the converter gives a backslash,
       // which a key name cannot hold.
-      {"a yen sign in a key name", V5File("[HKEY_USERS\\a¥b]\r\n\"¥\"=\"¥\"\r\n"),
+      {"a yen sign in a key name",
+       V5File("[HKEY_USERS\\a¥b]\r\n\"¥\"=\"¥\"\r\n"),
        {"key HKEY_USERS\\a?b", "set HKEY_USERS\\a?b|\\|1|5c00"}},
-      {"root section only", V5File("[HKEY_CURRENT_USER]\r\n\"x\"=dword:00000001\r\n"),
+      {"root section only",
+       V5File("[HKEY_CURRENT_USER]\r\n\"x\"=dword:00000001\r\n"),
        {"key HKEY_CURRENT_USER", "set HKEY_CURRENT_USER|x|4|01000000"}},
   };
 }

@@ -92,8 +92,7 @@ class RegistryTest : public ::testing::Test {
 
   void Apply(const std::string& body) {
     std::string error;
-    ASSERT_TRUE(registry::ApplyRegText("Windows Registry Editor Version 5.00\n" + body, "test.reg", &error))
-        << error;
+    ASSERT_TRUE(registry::ApplyRegText("Windows Registry Editor Version 5.00\n" + body, "test.reg", &error)) << error;
   }
 
   // The value as RegQueryValueExA gives it, or "" with the error code.
@@ -122,11 +121,12 @@ std::string Sz(const std::string& s) { return s + std::string(1, '\0'); }
 // --- RegQueryValueExA
 
 TEST_F(RegistryTest, QueryValueFollowsTheWin32SizeRules) {
-  Apply("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halden\\HLWDATA]\n"
-        "\"GenuineIntel\"=\"Intel(R)\"\n"
-        "@=\"default\"\n"
-        "\"m\"=hex(7):61,00,00,00,62,00,00,00,00,00\n"
-        "\"d\"=dword:12345678\n");
+  Apply(
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halden\\HLWDATA]\n"
+      "\"GenuineIntel\"=\"Intel(R)\"\n"
+      "@=\"default\"\n"
+      "\"m\"=hex(7):61,00,00,00,62,00,00,00,00,00\n"
+      "\"d\"=dword:12345678\n");
   HKEY key = nullptr;
   ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, "software\\HALDEN\\hlwdata", 0, KEY_READ, &key));
   ASSERT_NE(nullptr, key);
@@ -240,7 +240,8 @@ TEST_F(RegistryTest, HandlesOpenBelowHandlesAndCloseOnce) {
 CpuidRegs Text16(const char* s) {
   CpuidRegs r;
   uint32_t* words[4] = {&r.eax, &r.ebx, &r.ecx, &r.edx};
-  for (int i = 0; i < 16; ++i) *words[i / 4] |= static_cast<uint32_t>(static_cast<unsigned char>(s[i])) << (8 * (i % 4));
+  for (int i = 0; i < 16; ++i)
+    *words[i / 4] |= static_cast<uint32_t>(static_cast<unsigned char>(s[i])) << (8 * (i % 4));
   return r;
 }
 
@@ -336,8 +337,9 @@ TEST_F(RegistryTest, ProcessorsWithoutCpuidHaveOnlyAnIdentifier) {
     ScopedProcessor processor(t);
     registry::ResetForTest();
     std::string path = std::string(kCp) + "0";
-    EXPECT_EQ(Sz(probe == kProbeNoAlignmentCheck ? "x86 Family 3 Model 0 Stepping 0" : "x86 Family 4 Model 0 Stepping 0"),
-              Query(HKEY_LOCAL_MACHINE, path.c_str(), "Identifier"));
+    EXPECT_EQ(
+        Sz(probe == kProbeNoAlignmentCheck ? "x86 Family 3 Model 0 Stepping 0" : "x86 Family 4 Model 0 Stepping 0"),
+        Query(HKEY_LOCAL_MACHINE, path.c_str(), "Identifier"));
     LONG r;
     Query(HKEY_LOCAL_MACHINE, path.c_str(), "VendorIdentifier", nullptr, &r);
     EXPECT_EQ(ERROR_FILE_NOT_FOUND, r);
@@ -402,18 +404,20 @@ TEST_F(RegistryTest, DefaultInstallationKeys) {
 
 TEST_F(RegistryTest, EnvironmentFilesApplyInOrderOnTopOfTheBuiltIns) {
   TempDir dir;
-  std::string first = dir.Write("first.reg", Utf16Ascii("Windows Registry Editor Version 5.00\r\n\r\n"
-                                                        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halden\\HLWDATA]\r\n"
-                                                        "\"GenuineIntel 6 8 N\"=\"first\"\r\n"
-                                                        "\"GenuineIntel 6 8 A\"=\"kept\"\r\n"
-                                                        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion]\r\n"
-                                                        "\"ProgramFilesDir\"=\"D:\\\\Apps\"\r\n"));
+  std::string first =
+      dir.Write("first.reg", Utf16Ascii("Windows Registry Editor Version 5.00\r\n\r\n"
+                                        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halden\\HLWDATA]\r\n"
+                                        "\"GenuineIntel 6 8 N\"=\"first\"\r\n"
+                                        "\"GenuineIntel 6 8 A\"=\"kept\"\r\n"
+                                        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion]\r\n"
+                                        "\"ProgramFilesDir\"=\"D:\\\\Apps\"\r\n"));
   std::string second = dir.Write("second.reg",
                                  "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halden\\HLWDATA]\r\n"
                                  "\"GenuineIntel 6 8 N\"=\"second\"\r\n"
                                  "[-HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\ProductOptions]\r\n");
-  std::string broken = dir.Write("broken.reg", "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halden\\HLWDATA]\r\n"
-                                               "\"GenuineIntel 6 8 A\"=\"never\"\r\n\"x\"=dword:zz\r\n");
+  std::string broken = dir.Write("broken.reg",
+                                 "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Halden\\HLWDATA]\r\n"
+                                 "\"GenuineIntel 6 8 A\"=\"never\"\r\n\"x\"=dword:zz\r\n");
   std::string missing = dir.path() + "/missing.reg";
   setenv("QELV_REGISTRY", (first + "::" + broken + ":" + second + ":" + missing).c_str(), 1);
   registry::ResetForTest();
@@ -458,7 +462,8 @@ TEST_F(RegistryTest, JapaneseTextsComeBackAsCp932) {
   // ソフト in CP932 is 83 5C 83 74 83 67: its first trail byte is a backslash.
   std::string key = "SOFTWARE\\\x83\x5C\x83\x74\x83\x67";
   DWORD type = 0;
-  EXPECT_EQ(std::string("\x93\xFA\x96\x7B\x8C\xEA\0", 7), Query(HKEY_LOCAL_MACHINE, key.c_str(), "GenuineIntel 6 8 N", &type));
+  EXPECT_EQ(std::string("\x93\xFA\x96\x7B\x8C\xEA\0", 7),
+            Query(HKEY_LOCAL_MACHINE, key.c_str(), "GenuineIntel 6 8 N", &type));
   EXPECT_EQ(static_cast<DWORD>(REG_SZ), type);
 
   // Enumeration gives the CP932 name back.
@@ -509,7 +514,8 @@ TEST_F(RegistryTest, CreateSetEnumerateAndDelete) {
     DWORD type;
     std::string data;
   };
-  const Want want[] = {{"Text", REG_SZ, Sz("bye")}, {"Number", REG_DWORD, std::string("\x2a\0\0\0", 4)}, {"", REG_BINARY, ""}};
+  const Want want[] = {
+      {"Text", REG_SZ, Sz("bye")}, {"Number", REG_DWORD, std::string("\x2a\0\0\0", 4)}, {"", REG_BINARY, ""}};
   for (DWORD i = 0; i < 3; ++i) {
     char name[16];
     BYTE data[16];
@@ -585,9 +591,11 @@ TEST_F(RegistryTest, ChangesPersistToTheSaveFile) {
   ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Halden\\Qelvane", 0, nullptr, 0,
                                            KEY_ALL_ACCESS, nullptr, &key, nullptr));
   const char path[] = "C:\\\x83\x5C\x83\x74\x83\x67";  // C:\ソフト
-  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "InstallPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(path), sizeof path));
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegSetValueExA(key, "InstallPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(path), sizeof path));
   const char multi[] = "one\0two\0";
-  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "List", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(multi), sizeof multi));
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegSetValueExA(key, "List", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(multi), sizeof multi));
   RegCloseKey(key);
   EXPECT_EQ("", registry::LastSaveError());
 
@@ -610,7 +618,8 @@ TEST_F(RegistryTest, ChangesPersistToTheSaveFile) {
   registry::ResetForTest();
   EXPECT_TRUE(registry::EnvironmentErrors().empty());
   DWORD type = 0;
-  EXPECT_EQ(std::string(path, sizeof path), Query(HKEY_LOCAL_MACHINE, "SOFTWARE\\Halden\\Qelvane", "InstallPath", &type));
+  EXPECT_EQ(std::string(path, sizeof path),
+            Query(HKEY_LOCAL_MACHINE, "SOFTWARE\\Halden\\Qelvane", "InstallPath", &type));
   EXPECT_EQ(static_cast<DWORD>(REG_SZ), type);
   EXPECT_EQ(std::string(multi, sizeof multi), Query(HKEY_LOCAL_MACHINE, "SOFTWARE\\Halden\\Qelvane", "List", &type));
   EXPECT_EQ(static_cast<DWORD>(REG_MULTI_SZ), type);

@@ -48,8 +48,8 @@ TEST(ThreadPriority, StartsNormalOnEveryThread) {
 
 TEST(ThreadPriority, RemembersEachPriorityPerThread) {
   OnNewThread([] {
-    const int all[] = {THREAD_PRIORITY_IDLE,  THREAD_PRIORITY_LOWEST,  THREAD_PRIORITY_BELOW_NORMAL,
-                       THREAD_PRIORITY_NORMAL, THREAD_PRIORITY_ABOVE_NORMAL, THREAD_PRIORITY_HIGHEST,
+    const int all[] = {THREAD_PRIORITY_IDLE,         THREAD_PRIORITY_LOWEST,       THREAD_PRIORITY_BELOW_NORMAL,
+                       THREAD_PRIORITY_NORMAL,       THREAD_PRIORITY_ABOVE_NORMAL, THREAD_PRIORITY_HIGHEST,
                        THREAD_PRIORITY_TIME_CRITICAL};
     for (int p : all) {
       EXPECT_TRUE(SetThreadPriority(GetCurrentThread(), p));

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/log_sink.h"
 #include "infotree/info_item.h"
 #include "module/exports.h"
-#include "base/log_sink.h"
 #include "platform/debug_output.h"
 
 namespace {
@@ -71,7 +71,7 @@ TEST_F(Sink, StartThenStopFreesTheEmptyRoot) {
   EXPECT_EQ(g_pRootItem, nullptr);
   StopDLL();
   EXPECT_EQ(Read(), (Lines{"core|log|QELVCPU.DLL Start DLL", "core|log|QELVCPU.DLL Stop DLL",
-                            "core|log|QELVCPU.DLL Clear All Memory", "core|log|QELVCPU.DLL Stop DLL"}));
+                           "core|log|QELVCPU.DLL Clear All Memory", "core|log|QELVCPU.DLL Stop DLL"}));
 }
 
 TEST_F(Sink, StopFreesTheHeldTreeWithItsTrace) {

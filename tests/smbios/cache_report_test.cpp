@@ -21,6 +21,7 @@ struct StringCase {
   const char* expected;  // null: no such text
 };
 
+// clang-format off
 const StringCase kStringCases[] = {
     {"A\0B\0", 0, "A"},
     {"A\0B\0", 1, "B"},
@@ -33,6 +34,7 @@ const StringCase kStringCases[] = {
     {"Socket 370\0", 0, "Socket 370"},
     {"Socket 370\0", 1, nullptr},
 };
+// clang-format on
 
 TEST(GetSMBIOSString, FindsTheIndexthText) {
   for (const StringCase& c : kStringCases) {
@@ -71,6 +73,7 @@ struct CacheCase {
   const char* config[4];
 };
 
+// clang-format off
 const CacheCase kCacheCases[] = {
     {"L1 write back", 0x0180, 0x0020, 0x0020, 0x0002, 0, 2, 4, "L1 Cache", "32 KB", "32 KB", "", "Unknown",
      {"Not Socketed", "Internal", "Enabled", "Write Back"}},
@@ -114,6 +117,7 @@ const CacheCase kCacheCases[] = {
     {"speed, version 1.9", 0x0180, 8, 8, 0x0002, 10, 1, 9, "L1 Cache", "8 KB", "8 KB", "", "Unknown",
      {"Not Socketed", "Internal", "Enabled", "Write Back"}},
 };
+// clang-format on
 
 Node Expected(const CacheCase& c) {
   Node n{c.name, "", {}};
@@ -127,8 +131,8 @@ Node Expected(const CacheCase& c) {
   return n;
 }
 
-Bytes CacheStructure(uint16_t handle, uint16_t configuration, uint16_t maximum, uint16_t installed,
-                     uint16_t sram, uint8_t speed, uint8_t length = 0x13) {
+Bytes CacheStructure(uint16_t handle, uint16_t configuration, uint16_t maximum, uint16_t installed, uint16_t sram,
+                     uint8_t speed, uint8_t length = 0x13) {
   return StructureBuilder(7, length, handle)
       .Byte(0x04, 1)
       .Word(0x05, configuration)
@@ -212,6 +216,7 @@ struct ShortCase {
   const char* config[4];
 };
 
+// clang-format off
 const ShortCase kShortCases[] = {
     {0x04, "L1 Cache", "0 KB", "0 KB", "", "", {"Not Socketed", "Internal", "Disabled", "Write Through"}},
     {0x06, "L1 Cache", "0 KB", "0 KB", "", "", {"Not Socketed", "Internal", "Disabled", "Write Through"}},
@@ -225,6 +230,7 @@ const ShortCase kShortCases[] = {
     {0x10, "L2 Cache", "256 KB", "512 KB", "7 ns", "Synchronous",
      {"Socketed", "External", "Enabled", "Write Back"}},
 };
+// clang-format on
 
 TEST(SMBIOSGetCacheInfo, ShortStructuresReadOnlyTheirOwnFields) {
   for (const ShortCase& c : kShortCases) {
@@ -241,8 +247,13 @@ TEST(SMBIOSGetCacheInfo, ShortStructuresReadOnlyTheirOwnFields) {
     ScopedHost served(&host);
     std::unique_ptr<CInfoItem> cache(SMBIOSGetCacheInfo(kHandle));
     ASSERT_NE(cache, nullptr);
-    CacheCase as_case{"", 0, 0, 0, 0, 0, 0, 0, c.name, c.size, c.max, c.speed_text, c.type_text,
-                      {c.config[0], c.config[1], c.config[2], c.config[3]}};
+    CacheCase as_case{"",          0,
+                      0,           0,
+                      0,           0,
+                      0,           0,
+                      c.name,      c.size,
+                      c.max,       c.speed_text,
+                      c.type_text, {c.config[0], c.config[1], c.config[2], c.config[3]}};
     EXPECT_EQ(ToNode(cache.get()), Expected(as_case));
   }
 }

@@ -116,33 +116,41 @@ TEST_F(ProcessorReportTest, BuildsTheWholeSocketSubTreeInOrder) {
   std::unique_ptr<CInfoItem> socket(SMBIOSGetCPUInfo(0));
   ASSERT_NE(socket, nullptr);
 
-  Node config1{Label(IDS_CACHE_CONFIGURATION), "", {Leaf("Not Socketed"), Leaf("Internal"), Leaf("Enabled"),
-                                                     Leaf("Write Back")}};
-  Node config2{Label(IDS_CACHE_CONFIGURATION), "", {Leaf("Not Socketed"), Leaf("Internal"), Leaf("Enabled"),
-                                                     Leaf("Varies with Memory Address")}};
-  Node expected{"CPU1", "", {
-      Leaf(name_item),
-      Item(Label(IDS_SOCKET), "Slot 1"),
-      Item("CPUID", "00-06-07-03"),
-      Item(Label(IDS_CLOCK), "550 MHz"),
-      Item(Label(IDS_EXTERNAL_CLOCK), "100 MHz"),
-      Node{"L1 Cache", "", {Item(Label(IDS_SIZE), "16 KB"), Item(Label(IDS_MAX_CACHE_SIZE), "16 KB"),
-                            Item(Label(IDS_CACHE_TYPE), "Burst"), config1}},
-      Node{"L2 Cache", "", {Item(Label(IDS_SIZE), "512 KB"), Item(Label(IDS_MAX_CACHE_SIZE), "512 KB"),
-                            Item(Label(IDS_CACHE_TYPE), "Pipeline Burst"), config2}},
-      Status({"CPU Enabled", "CPU Socket Populated"}),
-      feature,
-  }};
+  Node config1{Label(IDS_CACHE_CONFIGURATION),
+               "",
+               {Leaf("Not Socketed"), Leaf("Internal"), Leaf("Enabled"), Leaf("Write Back")}};
+  Node config2{Label(IDS_CACHE_CONFIGURATION),
+               "",
+               {Leaf("Not Socketed"), Leaf("Internal"), Leaf("Enabled"), Leaf("Varies with Memory Address")}};
+  Node expected{"CPU1",
+                "",
+                {
+                    Leaf(name_item),
+                    Item(Label(IDS_SOCKET), "Slot 1"),
+                    Item("CPUID", "00-06-07-03"),
+                    Item(Label(IDS_CLOCK), "550 MHz"),
+                    Item(Label(IDS_EXTERNAL_CLOCK), "100 MHz"),
+                    Node{"L1 Cache",
+                         "",
+                         {Item(Label(IDS_SIZE), "16 KB"), Item(Label(IDS_MAX_CACHE_SIZE), "16 KB"),
+                          Item(Label(IDS_CACHE_TYPE), "Burst"), config1}},
+                    Node{"L2 Cache",
+                         "",
+                         {Item(Label(IDS_SIZE), "512 KB"), Item(Label(IDS_MAX_CACHE_SIZE), "512 KB"),
+                          Item(Label(IDS_CACHE_TYPE), "Pipeline Burst"), config2}},
+                    Status({"CPU Enabled", "CPU Socket Populated"}),
+                    feature,
+                }};
   EXPECT_EQ(ToNode(socket.get()), expected);
   EXPECT_EQ(Children(socket.get()).back()->m_strName, "CPU Feature");
 
-  EXPECT_EQ(log.ReportLines(), Concat({{"QELVCPU:    SMBIOSGetCPUInfo( 0 )",
-                                        "QELVCPU:      Get SMBIOS_PROCESSORINFORMATION_TYPE",
-                                        "QELVCPU:    Get Cache Information form SMBIOS..."},
-                                       CacheLines("0700"),
-                                       CacheLines("0701"),
-                                       {"QELVCPU:    Get Cache Information form SMBIOS... - END",
-                                        "QELVCPU:    EXIT:SMBIOSGetCPUInfo( 0 )"}}));
+  EXPECT_EQ(
+      log.ReportLines(),
+      Concat({{"QELVCPU:    SMBIOSGetCPUInfo( 0 )", "QELVCPU:      Get SMBIOS_PROCESSORINFORMATION_TYPE",
+               "QELVCPU:    Get Cache Information form SMBIOS..."},
+              CacheLines("0700"),
+              CacheLines("0701"),
+              {"QELVCPU:    Get Cache Information form SMBIOS... - END", "QELVCPU:    EXIT:SMBIOSGetCPUInfo( 0 )"}}));
   // The whole log: first and last line are the report's own; naming runs
   // before the caches, the CPUID report after them.
   const std::vector<std::string>& all = log.lines();
@@ -152,9 +160,9 @@ TEST_F(ProcessorReportTest, BuildsTheWholeSocketSubTreeInOrder) {
   EXPECT_EQ(Slice(all, "QELVCPU:      Get SMBIOS_PROCESSORINFORMATION_TYPE",
                   "QELVCPU:    Get Cache Information form SMBIOS..."),
             name_lines);
-  EXPECT_EQ(Slice(all, "QELVCPU:    Get Cache Information form SMBIOS... - END",
-                  "QELVCPU:    EXIT:SMBIOSGetCPUInfo( 0 )"),
-            core_lines);
+  EXPECT_EQ(
+      Slice(all, "QELVCPU:    Get Cache Information form SMBIOS... - END", "QELVCPU:    EXIT:SMBIOSGetCPUInfo( 0 )"),
+      core_lines);
 }
 
 // Socket designation, processor ID, clocks and status, one field at a time.
@@ -162,15 +170,17 @@ TEST_F(ProcessorReportTest, BuildsTheWholeSocketSubTreeInOrder) {
 Node ExpectedSocket(const char* socket_text, const char* cpuid, const char* clock, const char* external,
                     const std::vector<std::string>& status_children) {
   const std::string unknown = Label(IDS_UNKNOWN);
-  return Node{"CPU1", "", {
-      Leaf(ExpectedNameItem()),
-      Item(Label(IDS_SOCKET), socket_text),
-      Item("CPUID", cpuid),
-      Item(Label(IDS_CLOCK), clock != nullptr ? clock : unknown),
-      Item(Label(IDS_EXTERNAL_CLOCK), external != nullptr ? external : unknown),
-      Status(status_children),
-      ExpectedFeatureTree(),
-  }};
+  return Node{"CPU1",
+              "",
+              {
+                  Leaf(ExpectedNameItem()),
+                  Item(Label(IDS_SOCKET), socket_text),
+                  Item("CPUID", cpuid),
+                  Item(Label(IDS_CLOCK), clock != nullptr ? clock : unknown),
+                  Item(Label(IDS_EXTERNAL_CLOCK), external != nullptr ? external : unknown),
+                  Status(status_children),
+                  ExpectedFeatureTree(),
+              }};
 }
 
 struct FieldCase {
@@ -187,6 +197,7 @@ struct FieldCase {
   std::vector<std::string> status_children;
 };
 
+// clang-format off
 const FieldCase kFieldCases[] = {
     {"2.4 GHz", 1, {"CPU 1"}, 0x0000068A, 200, 2400, 0x41, "CPU 1", "00-06-08-0A", "2.40 GHz", "200 MHz",
      {"CPU Enabled", "CPU Socket Populated"}},
@@ -230,6 +241,7 @@ const FieldCase kFieldCases[] = {
     {"empty string set", 1, {}, 0x00000F29, 133, 2800, 0x41, "", "00-0F-02-09", "2.80 GHz", "133 MHz",
      {"CPU Enabled", "CPU Socket Populated"}},
 };
+// clang-format on
 
 TEST_F(ProcessorReportTest, ReportsEachField) {
   for (const FieldCase& c : kFieldCases) {
@@ -293,15 +305,15 @@ TEST_F(ProcessorReportTest, CacheHandleOfAMissingStructureIsLoggedAndSkipped) {
   EXPECT_EQ(items[5]->m_strName, "L1 Cache");
   EXPECT_EQ(items[6]->m_strName, "L3 Cache");
   EXPECT_EQ(std::string(items[7]->m_strName.c_str()), Label(IDS_STATUS));
-  EXPECT_EQ(log.ReportLines(), Concat({{"QELVCPU:    SMBIOSGetCPUInfo( 0 )",
-                                        "QELVCPU:      Get SMBIOS_PROCESSORINFORMATION_TYPE",
-                                        "QELVCPU:    Get Cache Information form SMBIOS..."},
-                                       CacheLines("0700"),
-                                       CacheLines("0799"),
-                                       {"    Invalid Cache Data in SMBIOS"},
-                                       CacheLines("0702"),
-                                       {"QELVCPU:    Get Cache Information form SMBIOS... - END",
-                                        "QELVCPU:    EXIT:SMBIOSGetCPUInfo( 0 )"}}));
+  EXPECT_EQ(
+      log.ReportLines(),
+      Concat({{"QELVCPU:    SMBIOSGetCPUInfo( 0 )", "QELVCPU:      Get SMBIOS_PROCESSORINFORMATION_TYPE",
+               "QELVCPU:    Get Cache Information form SMBIOS..."},
+              CacheLines("0700"),
+              CacheLines("0799"),
+              {"    Invalid Cache Data in SMBIOS"},
+              CacheLines("0702"),
+              {"QELVCPU:    Get Cache Information form SMBIOS... - END", "QELVCPU:    EXIT:SMBIOSGetCPUInfo( 0 )"}}));
 }
 
 // A structure shorter than a field has no such field; its string set (no zero
@@ -317,6 +329,7 @@ struct ShortCase {
   std::vector<uint16_t> handles_asked;
 };
 
+// clang-format off
 const ShortCase kShortCases[] = {
     {0x04, "", "00-00-00-00", nullptr, nullptr, {"Unknown"}, {}},
     {0x05, "Slot 1", "00-00-00-00", nullptr, nullptr, {"Unknown"}, {}},
@@ -331,6 +344,7 @@ const ShortCase kShortCases[] = {
     {0x20, "Slot 1", "00-06-07-03", "550 MHz", "100 MHz", {"CPU Enabled", "CPU Socket Populated"},
      {0x0700, 0x0701, 0x0702}},
 };
+// clang-format on
 
 TEST_F(ProcessorReportTest, ShortStructuresReadOnlyTheirOwnFields) {
   for (const ShortCase& c : kShortCases) {
@@ -378,8 +392,8 @@ TEST_F(ProcessorReportTest, NoStructureGivesNullAfterEntryAndExitLines) {
   ScopedHost served(&host);
   LogCapture log;
   EXPECT_EQ(SMBIOSGetCPUInfo(1), nullptr);
-  EXPECT_EQ(log.lines(), (std::vector<std::string>{"QELVCPU:    SMBIOSGetCPUInfo( 1 )",
-                                                   "QELVCPU:    EXIT:SMBIOSGetCPUInfo( 1 )"}));
+  EXPECT_EQ(log.lines(),
+            (std::vector<std::string>{"QELVCPU:    SMBIOSGetCPUInfo( 1 )", "QELVCPU:    EXIT:SMBIOSGetCPUInfo( 1 )"}));
 }
 
 TEST_F(ProcessorReportTest, NoHostServicesGiveNull) {

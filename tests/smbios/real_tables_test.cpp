@@ -85,9 +85,14 @@ Node StatusNode(const std::string& dmi, uint8_t raw_status) {
       {"<OUT OF SPEC>", "Reserved"},
       {"Other", "Other"},
   };
-  static const char* const kByBits[] = {"Unknown",     "CPU Enabled", "CPU Disabled by User via BIOS Setup",
-                                        "CPU Disabled by BIOS (Post Error)", "CPU is Idle", "Reserved",
-                                        "Reserved",    "Other"};
+  static const char* const kByBits[] = {"Unknown",
+                                        "CPU Enabled",
+                                        "CPU Disabled by User via BIOS Setup",
+                                        "CPU Disabled by BIOS (Post Error)",
+                                        "CPU is Idle",
+                                        "Reserved",
+                                        "Reserved",
+                                        "Other"};
   Node n{Label(IDS_STATUS), "", {}};
   const std::string populated = "Populated, ";
   if (dmi.compare(0, populated.size(), populated) == 0) {
@@ -135,7 +140,8 @@ Node CacheNode(const DmiBlock& b, const uint8_t* raw, const DmiOutput& dmi) {
   // come from the structure.
   std::string types = Field(b, "Installed SRAM Type");
   if (types == "None") types.clear();
-  for (size_t p = types.find("Non-burst"); p != std::string::npos; p = types.find("Non-burst")) types.replace(p, 9, "Non-Burst");
+  for (size_t p = types.find("Non-burst"); p != std::string::npos; p = types.find("Non-burst"))
+    types.replace(p, 9, "Non-Burst");
   uint16_t sram = static_cast<uint16_t>(raw[0x0D] | (raw[0x0E] << 8));
   for (int bit = 7; bit < 16; ++bit) {
     if ((sram & (1u << bit)) == 0) continue;
@@ -259,30 +265,39 @@ TEST(RealTableByHand, LatitudeD610) {
   ScopedHost served(&host);
   std::unique_ptr<CInfoItem> socket(SMBIOSGetCPUInfo(0));
   ASSERT_NE(socket, nullptr);
-  Node expected{"CPU1", "", {
-      Leaf(ExpectedNameItem()),
-      Item(Label(IDS_SOCKET), "Microprocessor"),
-      Item("CPUID", "00-06-0D-08"),
-      Item(Label(IDS_CLOCK), "1.60 GHz"),
-      Item(Label(IDS_EXTERNAL_CLOCK), "133 MHz"),
-      Node{"L1 Cache", "", {
-          Item(Label(IDS_SIZE), "8 KB"),
-          Item(Label(IDS_MAX_CACHE_SIZE), "8 KB"),
-          Item(Label(IDS_CACHE_TYPE), "Unknown"),
-          Node{Label(IDS_CACHE_CONFIGURATION), "",
-               {Leaf("Not Socketed"), Leaf("Internal"), Leaf("Enabled"), Leaf("Write Back")}},
-      }},
-      Node{"L2 Cache", "", {
-          Item(Label(IDS_SIZE), "2048 KB"),
-          Item(Label(IDS_MAX_CACHE_SIZE), "2048 KB"),
-          Item(Label(IDS_CACHE_SPEED), "15 ns"),
-          Item(Label(IDS_CACHE_TYPE), "Pipeline Burst"),
-          Node{Label(IDS_CACHE_CONFIGURATION), "",
-               {Leaf("Not Socketed"), Leaf("Internal"), Leaf("Enabled"), Leaf("Varies with Memory Address")}},
-      }},
-      Node{Label(IDS_STATUS), "", {Leaf("CPU Enabled"), Leaf("CPU Socket Populated")}},
-      ExpectedFeatureTree(),
-  }};
+  Node expected{
+      "CPU1",
+      "",
+      {
+          Leaf(ExpectedNameItem()),
+          Item(Label(IDS_SOCKET), "Microprocessor"),
+          Item("CPUID", "00-06-0D-08"),
+          Item(Label(IDS_CLOCK), "1.60 GHz"),
+          Item(Label(IDS_EXTERNAL_CLOCK), "133 MHz"),
+          Node{"L1 Cache",
+               "",
+               {
+                   Item(Label(IDS_SIZE), "8 KB"),
+                   Item(Label(IDS_MAX_CACHE_SIZE), "8 KB"),
+                   Item(Label(IDS_CACHE_TYPE), "Unknown"),
+                   Node{Label(IDS_CACHE_CONFIGURATION),
+                        "",
+                        {Leaf("Not Socketed"), Leaf("Internal"), Leaf("Enabled"), Leaf("Write Back")}},
+               }},
+          Node{"L2 Cache",
+               "",
+               {
+                   Item(Label(IDS_SIZE), "2048 KB"),
+                   Item(Label(IDS_MAX_CACHE_SIZE), "2048 KB"),
+                   Item(Label(IDS_CACHE_SPEED), "15 ns"),
+                   Item(Label(IDS_CACHE_TYPE), "Pipeline Burst"),
+                   Node{Label(IDS_CACHE_CONFIGURATION),
+                        "",
+                        {Leaf("Not Socketed"), Leaf("Internal"), Leaf("Enabled"), Leaf("Varies with Memory Address")}},
+               }},
+          Node{Label(IDS_STATUS), "", {Leaf("CPU Enabled"), Leaf("CPU Socket Populated")}},
+          ExpectedFeatureTree(),
+      }};
   EXPECT_EQ(ToNode(socket.get()), expected);
   EXPECT_EQ(SMBIOSGetCPUInfo(1), nullptr);
 }

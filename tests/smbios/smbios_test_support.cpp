@@ -115,8 +115,8 @@ ScopedHost::ScopedHost(Host* host, bool with_version) {
   if (host == nullptr) {
     SetCTEntryPoint(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   } else {
-    SetCTEntryPoint(&TestSmbiosStruct, &TestSmbiosStructByHandle, with_version ? &TestSmbiosVersion : nullptr,
-                    nullptr, nullptr, nullptr);
+    SetCTEntryPoint(&TestSmbiosStruct, &TestSmbiosStructByHandle, with_version ? &TestSmbiosVersion : nullptr, nullptr,
+                    nullptr, nullptr);
   }
 }
 
@@ -129,10 +129,14 @@ const std::vector<std::string>& LogCapture::lines() const { return capture_.line
 
 std::vector<std::string> LogCapture::ReportLines() const {
   static const char* const kPrefixes[] = {
-      "QELVCPU:    SMBIOSGetCPUInfo(",       "QELVCPU:      Get SMBIOS_PROCESSORINFORMATION_TYPE",
-      "QELVCPU:    Get Cache Information",   "QELVCPU:    SMBIOSGetCacheInfo(",
-      "QELVCPU:    Exit:SMBIOSGetCacheInfo(", "    Invalid Cache Data in SMBIOS",
-      "QELVCPU:    EXIT:SMBIOSGetCPUInfo(",   "QELVCPU:    CPU Information",
+      "QELVCPU:    SMBIOSGetCPUInfo(",
+      "QELVCPU:      Get SMBIOS_PROCESSORINFORMATION_TYPE",
+      "QELVCPU:    Get Cache Information",
+      "QELVCPU:    SMBIOSGetCacheInfo(",
+      "QELVCPU:    Exit:SMBIOSGetCacheInfo(",
+      "    Invalid Cache Data in SMBIOS",
+      "QELVCPU:    EXIT:SMBIOSGetCPUInfo(",
+      "QELVCPU:    CPU Information",
       "QELVCPU:    USE SMBIOS...",
   };
   std::vector<std::string> out;

@@ -106,8 +106,7 @@ DmiOutput RunDmidecode(const std::string& dump_bin) {
     unsigned handle, type, length, major, minor;
     char version[16];
     if (line.compare(0, 7, "SMBIOS ") == 0 && line.find(" present.") != std::string::npos &&
-        std::sscanf(line.c_str(), "SMBIOS %15s", version) == 1 &&
-        std::sscanf(version, "%u.%u", &major, &minor) == 2) {
+        std::sscanf(line.c_str(), "SMBIOS %15s", version) == 1 && std::sscanf(version, "%u.%u", &major, &minor) == 2) {
       out.version = version;
       out.major = static_cast<int>(major);
       out.minor = static_cast<int>(minor);
@@ -119,7 +118,8 @@ DmiOutput RunDmidecode(const std::string& dump_bin) {
       out.blocks.push_back(b);
     } else if (!out.blocks.empty() && line.size() > 1 && line[0] == '\t' && line[1] != '\t') {
       size_t colon = line.find(": ");
-      if (colon != std::string::npos) out.blocks.back().fields.emplace(line.substr(1, colon - 1), line.substr(colon + 2));
+      if (colon != std::string::npos)
+        out.blocks.back().fields.emplace(line.substr(1, colon - 1), line.substr(colon + 2));
     }
   }
   return out;

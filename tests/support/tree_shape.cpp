@@ -9,8 +9,8 @@ namespace qelv_test {
 namespace {
 
 void Print(std::ostream& os, const Node& node, int depth) {
-  os << std::string(2 * depth, ' ') << '"' << qelv::Cp932ToUtf8(node.name) << "\" = \""
-     << qelv::Cp932ToUtf8(node.value) << "\"\n";
+  os << std::string(2 * depth, ' ') << '"' << qelv::Cp932ToUtf8(node.name) << "\" = \"" << qelv::Cp932ToUtf8(node.value)
+     << "\"\n";
   for (const Node& c : node.children) Print(os, c, depth + 1);
 }
 
@@ -30,8 +30,7 @@ std::ostream& operator<<(std::ostream& os, const Node& node) {
 
 std::vector<CInfoItem*> Children(const CInfoItem* item) {
   std::vector<CInfoItem*> out;
-  for (POSITION pos = item->m_children.GetHeadPosition(); pos != nullptr;)
-    out.push_back(item->m_children.GetNext(pos));
+  for (POSITION pos = item->m_children.GetHeadPosition(); pos != nullptr;) out.push_back(item->m_children.GetNext(pos));
   return out;
 }
 

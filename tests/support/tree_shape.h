@@ -19,9 +19,7 @@ struct Node {
   std::string name;
   std::string value;
   std::vector<Node> children;
-  bool operator==(const Node& o) const {
-    return name == o.name && value == o.value && children == o.children;
-  }
+  bool operator==(const Node& o) const { return name == o.name && value == o.value && children == o.children; }
   bool operator!=(const Node& o) const { return !(*this == o); }
 };
 Node ToNode(const CInfoItem* item);

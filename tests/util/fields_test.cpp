@@ -79,7 +79,7 @@ TEST(GetQuotedDelimitedField, Cases) {
       {"a,\"b,c\",d", ",", 1, 3, "b,c"},
       {"a,\"b,c\",d", ",", 2, 3, "d"},
       {"  a , b  ", ",", 1, 2, "b"},
-      {"a,b,", ",", 2, 3, ""},   // a plain separator at the end leaves an empty field
+      {"a,b,", ",", 2, 3, ""},          // a plain separator at the end leaves an empty field
       {"a,\"b,c\"", ",", 1, 2, "b,c"},  // a quoted field that ends the text is the last
       {"a,\"b,c\"", ",", 2, 2, kUntouched},
       {"a,\"b\"", ",", 1, 2, "\"b\""},  // no separator left: the rest as it stands
@@ -93,8 +93,7 @@ TEST(GetQuotedDelimitedField, Cases) {
   };
   for (const FieldCase& c : cases) {
     Output out(64);
-    EXPECT_EQ(c.result,
-              GetQuotedDelimitedField(c.text.c_str(), c.separator, "\"", c.index, out.data(), out.capacity))
+    EXPECT_EQ(c.result, GetQuotedDelimitedField(c.text.c_str(), c.separator, "\"", c.index, out.data(), out.capacity))
         << c.text << " / " << c.index;
     EXPECT_EQ(c.field, out.Text()) << c.text << " / " << c.index;
   }

@@ -28,8 +28,13 @@ TEST(HexParsers, PairsWordsAndWords) {
   for (const auto& c : words) EXPECT_EQ(c.value, HexToWord(c.text)) << c.text;
 
   const ParseCase<DWORD> dwords[] = {
-      {"1", 1u},          {"12345678", 305419896u}, {"123456789", 0u}, {"FFFFFFFF", 0xFFFFFFFFu},
-      {"deadBEEF", 0xDEADBEEFu}, {"", 0u},            {"1x", 0x10u},
+      {"1", 1u},
+      {"12345678", 305419896u},
+      {"123456789", 0u},
+      {"FFFFFFFF", 0xFFFFFFFFu},
+      {"deadBEEF", 0xDEADBEEFu},
+      {"", 0u},
+      {"1x", 0x10u},
   };
   for (const auto& c : dwords) EXPECT_EQ(c.value, HexToDword(c.text)) << c.text;
 }
@@ -90,8 +95,7 @@ TEST(HexParsers, HexToBytesReversed) {
   for (const auto& c : cases) {
     std::vector<BYTE> out(8, 0xEE);
     HexToBytesReversed(c.text, out.data());
-    EXPECT_EQ(c.written, std::vector<BYTE>(out.begin(), out.begin() + static_cast<long>(c.written.size())))
-        << c.text;
+    EXPECT_EQ(c.written, std::vector<BYTE>(out.begin(), out.begin() + static_cast<long>(c.written.size()))) << c.text;
   }
 }
 
@@ -107,7 +111,8 @@ std::vector<BYTE> TwentyBytes() {
 }
 
 const std::string kFirstRow = "0000 : 41 42 43 44 45 46 47 48 : 49 4A 4B 4C 4D 4E 4F 50 : ABCDEFGHIJKLMNOP";
-const std::string kLastRow = "0010 : 80 FF 78 1F " + std::string(4 * 3, ' ') + ": " + std::string(8 * 3, ' ') + ": ..x.";
+const std::string kLastRow =
+    "0010 : 80 FF 78 1F " + std::string(4 * 3, ' ') + ": " + std::string(8 * 3, ' ') + ": ..x.";
 
 // A buffer of the capacity with guard bytes behind it.
 struct DumpBuffer {

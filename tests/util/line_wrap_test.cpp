@@ -65,7 +65,10 @@ TEST(WrapLabelledText, Cases) {
   const std::string a = Ansi("あ");
   const WrapCase cases[] = {
       {"abc", "Name", 40, FALSE, {"Name: abc"}},
-      {letters, "Name", 20, FALSE,
+      {letters,
+       "Name",
+       20,
+       FALSE,
        {"Name: " + letters.substr(0, 13), "    : " + letters.substr(13, 13), "    : " + letters.substr(26, 13),
         "    : " + letters.substr(39)}},
       {"abcdef", "", 5, FALSE, {"ab", "cd", "ef"}},  // no label: pieces of width - 3
@@ -81,10 +84,16 @@ TEST(WrapLabelledText, Cases) {
       {"a\\\\b", "L", 40, FALSE, {"L: a\\\\b"}},
       {"a\\" + Ansi("表"), "L", 40, TRUE, {"L: a\\" + Ansi("表")}},
       // A label as wide as the width is cut first; its rest is the label.
-      {"abcdefghij", label70, 40, FALSE,
+      {"abcdefghij",
+       label70,
+       40,
+       FALSE,
        {label70.substr(0, 39), label70.substr(39) + ": abcdef", std::string(31, ' ') + ": ghij"}},
       // The indentation stops at 60 blanks.
-      {letters.substr(0, 40), label65, 100, FALSE,
+      {letters.substr(0, 40),
+       label65,
+       100,
+       FALSE,
        {label65 + ": " + letters.substr(0, 32), std::string(60, ' ') + ": " + letters.substr(32, 8)}},
       // Too narrow for the text: one character on each line.
       {"abc", "Name", 5, FALSE, {"Name: a", "    : b", "    : c"}},

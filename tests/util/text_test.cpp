@@ -46,7 +46,7 @@ TEST(GetNthStringInBlock, Cases) {
   const char bytes[] = {'a', 'b', '\0', 'c', 'd', '\0', '\0'};
   std::vector<char> block(bytes, bytes + sizeof(bytes));
   const BlockCase cases[] = {
-      {0, 7, 0}, {1, 7, 3}, {2, 7, 6}, {3, 7, -1},  // nothing starts past the block
+      {0, 7, 0},  {1, 7, 3}, {2, 7, 6}, {3, 7, -1},  // nothing starts past the block
       {1, 3, -1}, {1, 4, 3}, {0, 1, 0}, {0, 0, -1}, {-1, 7, -1}, {0, -5, -1},
   };
   for (const BlockCase& c : cases) {
@@ -69,15 +69,9 @@ struct BytesCase {
 
 TEST(FindBytes, Cases) {
   const BytesCase cases[] = {
-      {"abcabd", "abd", 4, 3},
-      {"abcabd", "abd", 3, -1},  // position 3 is not among the starts
-      {"abcabd", "abc", 4, 0},
-      {"aaab", "ab", 3, 2},
-      {"abc", "c", 3, 2},
-      {"abc", "x", 3, -1},
-      {"abc", "", 3, -1},
-      {"abc", "a", 0, -1},
-      {"abc", "a", -1, -1},
+      {"abcabd", "abd", 4, 3}, {"abcabd", "abd", 3, -1},  // position 3 is not among the starts
+      {"abcabd", "abc", 4, 0}, {"aaab", "ab", 3, 2},     {"abc", "c", 3, 2},   {"abc", "x", 3, -1},
+      {"abc", "", 3, -1},      {"abc", "a", 0, -1},      {"abc", "a", -1, -1},
   };
   for (const BytesCase& c : cases) {
     int length = static_cast<int>(std::strlen(c.pattern));
@@ -141,7 +135,8 @@ TEST(MatchWildcard, Cases) {
       {"AB", "A*C", 0},  {"*", "XYZ", 1},   {"ABC", "*", 1},    {"", "", 0},        {"A", "", 0},
       {"", "*", 0},      {"ABC", "...", 1}, {"ABC", "..", 0},   {"AXC", "AY*", 0},
   };
-  for (const WildcardCase& c : cases) EXPECT_EQ(c.match, MatchWildcard(c.name, c.pattern)) << c.name << " / " << c.pattern;
+  for (const WildcardCase& c : cases)
+    EXPECT_EQ(c.match, MatchWildcard(c.name, c.pattern)) << c.name << " / " << c.pattern;
   EXPECT_EQ(0, MatchWildcard(nullptr, "A"));
   EXPECT_EQ(0, MatchWildcard("A", nullptr));
 }
@@ -158,11 +153,11 @@ TEST(EscapeMarkup, Cases) {
       {"a<b>\"c'", 64, "a&lt;b&gt;&quot;c&apos;"},
       {"Tom & Jerry", 64, "Tom &amp; Jerry"},
       {"a\tb\r\n\x01", 64, "a b   "},
-      {"\x80\xA0\xB1\xFD\xFF", 64, "     "},  // stray high bytes and half-width kana
-      {Ansi("日本語"), 64, Ansi("日本語")},   // trail bytes at and above 0x80 stay
+      {"\x80\xA0\xB1\xFD\xFF", 64, "     "},            // stray high bytes and half-width kana
+      {Ansi("日本語"), 64, Ansi("日本語")},             // trail bytes at and above 0x80 stay
       {Ansi("表示") + "<", 64, Ansi("表示") + "&lt;"},  // trail byte 0x5C
-      {"x\x95", 64, "x "},  // a lead byte that ends the text is a stray byte
-      {"abcdefgh", 7, "a"},  // seven bytes must stay free to copy one more
+      {"x\x95", 64, "x "},                              // a lead byte that ends the text is a stray byte
+      {"abcdefgh", 7, "a"},                             // seven bytes must stay free to copy one more
       {"abcdefgh", 10, "abcd"},
       {"abcdefgh", 6, ""},
       {"&&&", 12, "&amp;&amp;"},

@@ -6,6 +6,12 @@
 #include "framework/cstring.h"
 #include "framework/file.h"
 
+#if defined(__clang__) || defined(__GNUC__)
+#define QELV_FOREIGN_OBJECT __attribute__((no_sanitize("vptr")))
+#else
+#define QELV_FOREIGN_OBJECT
+#endif
+
 class CArchive {
  public:
   enum Mode { store = 0, load = 1 };
@@ -17,9 +23,11 @@ class CArchive {
   BOOL IsStoring() const { return (m_nMode & load) == 0; }
   CFile* GetFile() const { return m_pFile; }
 
-  void Write(const void* buffer, UINT count) { m_pFile->Write(buffer, count); }
-  UINT Read(void* buffer, UINT count) { return m_pFile->Read(buffer, count); }
-  void Flush() { m_pFile->Flush(); }
+  // The file may be a host's own object: its table of slots is the
+  // contract's, with no C++ type information for a type check to read.
+  QELV_FOREIGN_OBJECT void Write(const void* buffer, UINT count) { m_pFile->Write(buffer, count); }
+  QELV_FOREIGN_OBJECT UINT Read(void* buffer, UINT count) { return m_pFile->Read(buffer, count); }
+  QELV_FOREIGN_OBJECT void Flush() { m_pFile->Flush(); }
   void Close() { Flush(); }
 
   // Integers little-endian.

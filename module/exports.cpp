@@ -1,15 +1,32 @@
 #include "module/exports.h"
 
 #include <new>
+#include <string>
 
 #include "base/log_sink.h"
 #include "framework/cstring.h"
 #include "infotree/info_item.h"
+#include "platform/processor.h"
 #include "platform/win_kernel.h"
 #include "res/version.h"
 
 CInfoItem* g_pRootItem = nullptr;
 char g_szVersion[256] = {0};
+
+namespace {
+
+// A dump the module was given and could not read is said once, at start:
+// the report then describes this machine's processor instead.
+void LogCpuidDumpProblem() {
+  try {
+    const std::string& problem = qelv::CpuidDumpProblem();
+    if (!problem.empty()) LogDebug(("QELVCPU.DLL CPUID dump not used: " + problem).c_str());
+  } catch (const std::bad_alloc&) {
+    // Without memory the line is dropped, as the log sink drops lines.
+  }
+}
+
+}  // namespace
 
 int StartDLL() {
   try {
@@ -17,7 +34,9 @@ int StartDLL() {
   } catch (const std::bad_alloc&) {
     // No exception leaves the module; the log line is still written.
   }
-  return LogDebug("QELVCPU.DLL Start DLL");
+  const int result = LogDebug("QELVCPU.DLL Start DLL");
+  LogCpuidDumpProblem();
+  return result;
 }
 
 void StopDLL() {

@@ -20,6 +20,8 @@ using text::StartsWith;
 constexpr unsigned kMaxClockMhz = 1000000;
 constexpr unsigned kMaxProcessors = 4096;
 constexpr size_t kMaxDumpBytes = 64u << 20;
+// Leaf 1 EDX bit 4: the time-stamp counter.
+constexpr uint32_t kLeaf1TimeStampCounter = 1u << 4;
 
 void SkipBlanks(string_view* s) {
   size_t i = 0;
@@ -187,6 +189,11 @@ bool DumpParser::Parse(const std::string& text, CpuidTable* out, std::string* er
       table.clock_mhz = directive_clock_ ? directive_clock_ : type_clock_;
       table.processors = directive_processors_ ? directive_processors_ : (processors ? processors : 1);
       table.has_tsc = !no_tsc_;
+      // A processor without the counter does not claim it either.
+      if (no_tsc_) {
+        auto leaf1 = table.leaves.find(1);
+        if (leaf1 != table.leaves.end()) leaf1->second.edx &= ~kLeaf1TimeStampCounter;
+      }
       *out = std::move(table);
     }
   }

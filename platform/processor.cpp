@@ -10,20 +10,29 @@ namespace {
 
 std::atomic<Processor*> g_installed{nullptr};
 
+struct Default {
+  std::unique_ptr<Processor> processor;
+  std::string problem;  // why the named dump was not used
+};
+
 // The processor used when no test installed one: the dump named by
 // QELV_CPUID_DUMP when it reads, else this machine's. Made once and kept
 // for the life of the code that uses it.
-Processor& DefaultProcessor() {
-  static const std::unique_ptr<Processor> processor = []() -> std::unique_ptr<Processor> {
+const Default& TheDefault() {
+  static const Default made = [] {
+    Default d;
     const char* path = std::getenv("QELV_CPUID_DUMP");
     if (path && *path) {
       CpuidTable table;
-      std::string error;
-      if (ParseCpuidDumpFile(path, &table, &error)) return MakeSimulatedProcessor(std::move(table));
+      if (ParseCpuidDumpFile(path, &table, &d.problem)) {
+        d.processor = MakeSimulatedProcessor(std::move(table));
+        return d;
+      }
     }
-    return MakeRealProcessor();
+    d.processor = MakeRealProcessor();
+    return d;
   }();
-  return *processor;
+  return made;
 }
 
 }  // namespace
@@ -36,8 +45,10 @@ uint32_t TimingLoopCyclesPerIteration(unsigned family) {
 
 Processor& ActiveProcessor() {
   Processor* p = g_installed.load();
-  return p ? *p : DefaultProcessor();
+  return p ? *p : *TheDefault().processor;
 }
+
+const std::string& CpuidDumpProblem() { return TheDefault().problem; }
 
 ScopedProcessor::ScopedProcessor(std::unique_ptr<Processor> p) : current_(std::move(p)) {
   previous_ = g_installed.exchange(current_.get());

@@ -66,6 +66,11 @@ std::unique_ptr<Processor> MakeRealProcessor();
 // QELV_CPUID_DUMP (read once), else the real one.
 Processor& ActiveProcessor();
 
+// Why the dump named by QELV_CPUID_DUMP could not be used ("FILE:LINE:
+// expected ..." or "FILE: cannot read (...)"), so that the module can say
+// so; empty when none was named or it was used.
+const std::string& CpuidDumpProblem();
+
 // Installs a processor for the life of the object (tests, benchmarks).
 class ScopedProcessor {
  public:

@@ -20,7 +20,4 @@ inline uint64_t MonotonicRawNanoseconds() {
 // of it is exact however the thread is scheduled.
 uint64_t LastPerformanceCount();
 
-// The timing loop on this machine's processor (processor_real.cpp).
-void RunRealTimingLoop();
-
 }  // namespace qelv

@@ -100,6 +100,23 @@ uint64_t ReadTsc() {
   return (static_cast<uint64_t>(hi) << 32) | lo;
 }
 
+// Exactly this sequence: the family table gives the cycles of one
+// BSF / DEC CX / JNZ iteration.
+void RunRealTimingLoop() {
+  uint32_t value = 0x80000000u;
+  uint32_t counter = kTimingLoopIterations;
+  uint32_t scratch;
+  __asm__ __volatile__(
+      "1:\n\t"
+      "bsfl %%eax, %%edx\n\t"
+      "decw %%cx\n\t"
+      "jnz 1b\n\t"
+      : "=&d"(scratch), "+c"(counter)
+      : "a"(value)
+      : "cc");
+  (void)scratch;
+}
+
 class RealProcessor : public Processor {
  public:
   int ProbeFlags() override { return ProbeFlagRegister(); }
@@ -123,23 +140,6 @@ class RealProcessor : public Processor {
 };
 
 }  // namespace
-
-// Exactly this sequence: the family table gives the cycles of one
-// BSF / DEC CX / JNZ iteration.
-void RunRealTimingLoop() {
-  uint32_t value = 0x80000000u;
-  uint32_t counter = kTimingLoopIterations;
-  uint32_t scratch;
-  __asm__ __volatile__(
-      "1:\n\t"
-      "bsfl %%eax, %%edx\n\t"
-      "decw %%cx\n\t"
-      "jnz 1b\n\t"
-      : "=&d"(scratch), "+c"(counter)
-      : "a"(value)
-      : "cc");
-  (void)scratch;
-}
 
 std::unique_ptr<Processor> MakeRealProcessor() { return std::make_unique<RealProcessor>(); }
 

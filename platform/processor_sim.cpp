@@ -28,12 +28,10 @@ class SimulatedProcessor : public Processor {
   }
 
   // Busy for the loop's cycles at the table's clock. With no clock known
-  // the loop runs on this machine's processor instead.
+  // the loop takes no time, which the measurement reads as 0 MHz: running
+  // this machine's loop instead would report this machine's speed.
   void RunTimingLoop() override {
-    if (loop_ns_ == 0) {
-      RunRealTimingLoop();
-      return;
-    }
+    if (loop_ns_ == 0) return;
     uint64_t start = MonotonicRawNanoseconds();
     while (MonotonicRawNanoseconds() - start < loop_ns_) {
     }

@@ -164,6 +164,9 @@ TEST_F(ClockMeasurement, TimingLoopGivesTheRoundedSpeed) {
       // A loop of 13.9 ms: in 32-bit arithmetic its microseconds wrapped
       // and the clock read 433 MHz.
       {"80486 without CPUID at 33 MHz", FromDirectives("# qelv: no-cpuid 2\n# qelv: clock-mhz 33\n"), 33},
+      // The directive takes the counter's feature bit too.
+      {"Pentium with no-tsc at 100 MHz",
+       FromDirectives("# qelv: no-tsc\n# qelv: clock-mhz 100\nCPUID 00000001: 00000543-00000000-00000000-000001BF\n"), 100},
   };
   // clang-format on
   for (Case& c : cases) {
@@ -175,6 +178,29 @@ TEST_F(ClockMeasurement, TimingLoopGivesTheRoundedSpeed) {
     EXPECT_EQ(cpu.loops, 100);  // ten measurements of ten loops
     EXPECT_EQ(cpu.loops_not_normal, 0);
     EXPECT_EQ(cpu.stamps, 0);
+  }
+}
+
+// A dump that gives no clock has none to find, by either method; the
+// loop does not measure this machine instead.
+TEST_F(ClockMeasurement, ProcessorWithoutAKnownClockMeasuresZero) {
+  // clang-format off
+  struct Case {
+    const char* what;
+    CpuidTable table;
+  } cases[] = {
+      {"80486 without a counter", Processor(0x480, 0x00000003, 0)},
+      {"Cyrix 6x86 without a counter", Processor(0x520, 0x00000001, 0)},
+      {"80486 without CPUID", FromDirectives("# qelv: no-cpuid 2\n")},
+      {"Pentium II with a counter", Processor(0x633, 0x0080FBFF, 0)},
+  };
+  // clang-format on
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qelv::ScopedProcessor scoped(c.table);
+    EXPECT_EQ(GetCPUClock(), 0);
+    EXPECT_EQ(MeasureClockTSC(), 0u);
+    EXPECT_EQ(MeasureClockLoop(38 * 4000), 0u);
   }
 }
 

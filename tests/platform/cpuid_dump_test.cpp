@@ -288,6 +288,15 @@ TEST(CpuidDumpFile, MissingFileIsNamed) {
 
 // ---- every dump of the collection reads, and agrees with its file name
 
+// A processor without the counter does not claim it in its feature bits.
+TEST(CpuidDumpDirectives, NoTscClearsTheFeatureBit) {
+  CpuidTable t = MustParse("# qelv: no-tsc\nCPUID 00000001: 00000543-00000000-00000000-000001BF\n");
+  EXPECT_FALSE(t.has_tsc);
+  EXPECT_EQ(Leaf(t, 1).edx, 0x000001AFu);
+  t = MustParse("CPUID 00000001: 00000543-00000000-00000000-000001BF\n");
+  EXPECT_EQ(Leaf(t, 1).edx, 0x000001BFu);
+}
+
 TEST(CpuidDumpCollection, EveryFileReads) {
   std::vector<fs::path> files;
   for (const auto& e : fs::directory_iterator(kDataDir))

@@ -220,15 +220,10 @@ const LoopCase kLoopCases[] = {
 INSTANTIATE_TEST_SUITE_P(Processor, SimulatedTimingLoop, ::testing::ValuesIn(kLoopCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SimulatedProcessor, TimingLoopWithoutAClockRunsOnThisMachine) {
+TEST(SimulatedProcessor, TimingLoopWithoutAClockHasNoLength) {
   CpuidTable t = SampleTable();
   t.clock_mhz = 0;
   EXPECT_EQ(SimulatedTimingLoopNanoseconds(t), 0u);
-  auto cpu = MakeSimulatedProcessor(t);
-  auto real = MakeRealProcessor();
-  uint64_t before = real->ReadTimeStampCounter();
-  cpu->RunTimingLoop();
-  EXPECT_GT(real->ReadTimeStampCounter(), before);
 }
 
 TEST(TimingLoopCycles, TableAndHigherFamilies) {

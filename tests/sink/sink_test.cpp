@@ -62,6 +62,21 @@ TEST_F(Sink, StopBeforeStartLogsOneLine) {
   EXPECT_EQ(g_pRootItem, nullptr);
 }
 
+// Without a host to check it, a dump that cannot be read is said at start
+// (the processor is then this machine's). Each test runs in a process of
+// its own, so the dump is read here first.
+TEST_F(Sink, StartSaysWhyItsCpuidDumpIsNotUsed) {
+  setenv("QELV_CPUID_DUMP", "/nonexistent/k5.txt", 1);
+  StartDLL();
+  StopDLL();
+  unsetenv("QELV_CPUID_DUMP");
+  Lines lines = Read();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "core|log|QELVCPU.DLL Start DLL");
+  EXPECT_EQ(lines[1],
+            "core|log|QELVCPU.DLL CPUID dump not used: /nonexistent/k5.txt: cannot read (No such file or directory)");
+}
+
 TEST_F(Sink, StartThenStopFreesTheEmptyRoot) {
   EXPECT_NE(StartDLL(), 0) << "the sink was loaded and released";
   ASSERT_NE(g_pRootItem, nullptr);

@@ -1,11 +1,14 @@
 // qelvcheck: loads the QELVCPU module, lends it the host services and
 // prints its processor report.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "host/host_log.h"
+#include "host/inputs.h"
 #include "host/module.h"
 #include "host/options.h"
 #include "host/output.h"
@@ -29,7 +32,8 @@ int Fail(const std::string& message) {
 
 std::string Render(const CInfoItem* root, const Options& o) {
   if (o.format == Format::kJson) return ToJson(root);
-  int width = o.width > 0 ? o.width : (o.output.empty() ? TerminalWidth() : 80);
+  const bool to_terminal = o.output.empty() || o.output == "-";
+  int width = o.width > 0 ? o.width : (to_terminal ? TerminalWidth() : 80);
   return ToText(root, width, o.encoding);
 }
 
@@ -44,38 +48,71 @@ std::string Output(CInfoItem* tree, const Options& o) {
   return Render(copy.get(), o);
 }
 
+// The status to end with once what went to standard output is there.
+int EndStandardOutput(int status) {
+  std::cout.flush();
+  std::string error;
+  if (!FlushStandardOutput(&error)) return Fail(error);
+  return status;
+}
+
 int Emit(const std::string& bytes, const Options& o) {
   std::string error;
   if (!WriteOutput(o.output, bytes, &error)) return Fail(error);
   return 0;
 }
 
-// Checks the platform settings before the module sees them.
-int PrepareEnvironment(const Options& o) {
-  if (!o.cpuid_dump.empty()) {
-    qelv::CpuidTable table;
-    std::string error;
-    if (!qelv::ParseCpuidDumpFile(o.cpuid_dump, &table, &error)) return Fail(error);
-    setenv("QELV_CPUID_DUMP", o.cpuid_dump.c_str(), 1);
-  }
-  if (!o.registry.empty()) {
-    std::string joined;
-    for (const std::string& file : o.registry) {
-      std::string error;
-      std::string bytes;
-      std::vector<qelv::RegOp> ops;
-      if (!ReadWholeFile(file, &bytes, &error) || !qelv::ParseRegFile(bytes, file, &ops, &error)) return Fail(error);
-      joined += (joined.empty() ? "" : ":") + file;
+// Reads, checks and hands on one CPUID dump.
+int HandCpuidDump(const std::string& file, HandedFiles* handed) {
+  std::string bytes, error, path, where;
+  qelv::CpuidTable table;
+  if (!ReadWholeFile(file, &bytes, &error, kMaxInputBytes)) return Fail(error);
+  if (!qelv::ParseCpuidDump(bytes, &table, &where)) return Fail(file + ":" + where);
+  if (!handed->Hand(file, bytes, &path, &error)) return Fail(error);
+  setenv("QELV_CPUID_DUMP", path.c_str(), 1);
+  return 0;
+}
+
+// Reads, checks and hands on the registry files, in order.
+int HandRegistryFiles(const std::vector<std::string>& files, HandedFiles* handed) {
+  std::string joined;
+  for (const std::string& file : files) {
+    std::string bytes, error, path;
+    std::vector<qelv::RegOp> ops;
+    if (!ReadWholeFile(file, &bytes, &error, kMaxInputBytes) || !qelv::ParseRegFile(bytes, file, &ops, &error) ||
+        !handed->Hand(file, bytes, &path, &error)) {
+      return Fail(error);
     }
-    setenv("QELV_REGISTRY", joined.c_str(), 1);
+    joined += (joined.empty() ? "" : ":") + path;
   }
-  if (o.log_given && !SetLogTarget(o.log)) return Fail(o.log + ": cannot open the log file");
+  setenv("QELV_REGISTRY", joined.c_str(), 1);
+  return 0;
+}
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// Checks the platform settings before the module sees them: those of the
+// command line, else those the user set in the environment.
+int PrepareEnvironment(Options* o, HandedFiles* handed) {
+  const std::string dump = o->cpuid_dump.empty() ? Environment("QELV_CPUID_DUMP") : o->cpuid_dump;
+  int status = 0;
+  if (!dump.empty()) {
+    if ((status = HandCpuidDump(dump, handed)) != 0) return status;
+    o->wmi.simulated_processor = true;
+  }
+  const std::vector<std::string> registry =
+      o->registry.empty() ? SplitFileList(Environment("QELV_REGISTRY")) : o->registry;
+  if (!registry.empty() && (status = HandRegistryFiles(registry, handed)) != 0) return status;
+  if (o->log_given && !SetLogTarget(o->log)) return Fail(o->log + ": cannot open the log file");
   return 0;
 }
 
 int ReadArchiveFile(const Options& o) {
   std::string bytes, error;
-  if (!ReadWholeFile(o.read_archive, &bytes, &error)) return Fail(error);
+  if (!ReadWholeFile(o.read_archive, &bytes, &error, kMaxInputBytes)) return Fail(error);
   TreePtr tree = ReadArchive(std::vector<uint8_t>(bytes.begin(), bytes.end()), &error);
   if (!tree) return Fail(o.read_archive + ": not a report archive: " + error);
   return Emit(Render(tree.get(), o), o);
@@ -87,10 +124,15 @@ int main(int argc, char** argv) {
   // Only the module's trees are traced on the debugger channel; the host's
   // own (copies, archive reads, WMI answers) are freed silently.
   qelv::SetDebugOutputHook([](const char*) {});
+  // Past a file-size limit a write fails and is reported, rather than the
+  // signal ending the run halfway through writing.
+  std::signal(SIGXFSZ, SIG_IGN);
   Options o;
   int status = ParseOptions(argc, argv, &o);
-  if (status >= 0) return status;
-  if ((status = PrepareEnvironment(o)) != 0) return status;
+  if (status == 0) return EndStandardOutput(status);
+  if (status > 0) return status;
+  HandedFiles handed;
+  if ((status = PrepareEnvironment(&o, &handed)) != 0) return status;
   if (!o.read_archive.empty()) return ReadArchiveFile(o);
 
   LoadedModule module;
@@ -99,7 +141,7 @@ int main(int argc, char** argv) {
   const ModuleEntryPoints& m = module.entry();
   if (o.version) {
     std::printf("qelvcheck %s\nmodule %s\n", QELV_VERSION_TEXT, m.GetExtDLLVersion());
-    return 0;
+    return EndStandardOutput(0);
   }
 
   SmbiosTable smbios;

@@ -127,7 +127,6 @@ int ParseOptions(int argc, char** argv, Options* o) {
     std::fprintf(stderr, "qelvcheck: --read-archive renders as text or json\n");
     return 2;
   }
-  o->wmi.simulated_processor = !o->cpuid_dump.empty();
   return -1;
 }
 

@@ -12,15 +12,17 @@
 namespace qelv::host {
 
 bool WriteOutput(const std::string& path, const std::string& bytes, std::string* error) {
-  if (path.empty()) {
+  if (path.empty() || path == "-") {
     size_t n = std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-    if (std::fflush(stdout) != 0 || n != bytes.size()) {
-      *error = std::string("standard output: ") + std::strerror(errno);
-      return false;
-    }
-    return true;
+    return n == bytes.size() && FlushStandardOutput(error);
   }
   return WriteFileAtomically(path, bytes, error);
+}
+
+bool FlushStandardOutput(std::string* error) {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  *error = std::string("standard output: ") + std::strerror(errno != 0 ? errno : EIO);
+  return false;
 }
 
 int TerminalWidth() {

@@ -1,4 +1,4 @@
-// Writing the report: standard output, or a file replaced atomically.
+// Writing the report: standard output, or a file.
 #pragma once
 
 #include <string>
@@ -7,9 +7,12 @@
 
 namespace qelv::host {
 
-// Writes bytes to path through a temporary file in the same folder and a
-// rename, so no partial file is left; "" writes to standard output.
+// Writes bytes to path by the platform's rules for output files (a file
+// is replaced atomically, a device or FIFO written through); "" and "-"
+// write to standard output.
 bool WriteOutput(const std::string& path, const std::string& bytes, std::string* error);
+// Whether everything written to standard output got there.
+bool FlushStandardOutput(std::string* error);
 // Files are read whole by the platform's reader; its errors read
 // "<path>: cannot read (<reason>)".
 using qelv::ReadWholeFile;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace qelv {
@@ -19,10 +20,15 @@ bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* rea
   int failure = 0;
   bool too_big = false;
   struct stat st {};
-  // A directory opens for reading; say so rather than read nothing.
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) failure = EISDIR;
+  if (::fstat(fd, &st) == 0) {
+    // A directory opens for reading; say so rather than read nothing.
+    if (S_ISDIR(st.st_mode)) failure = EISDIR;
+    // A file that says it is too large is refused unread (a sparse one
+    // would take long to read); others are cut off at the limit.
+    if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > max_bytes) too_big = true;
+  }
   char buf[65536];
-  while (failure == 0) {
+  while (failure == 0 && !too_big) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;

@@ -11,59 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "run_qelvcheck.h"
+
+using namespace qelv_e2e;
+
 namespace {
-
-const std::string kBuild = QELV_BUILD_DIR;
-const std::string kData = QELV_TEST_DATA;
-const std::string kKatmai = kData + "/cpuid/GenuineIntel0000673_P3_Katmai_CPUID.txt";
-
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/qelvcheck-XXXXXX";
-    path_ = mkdtemp(tmpl);
-  }
-  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  std::string File(const std::string& name, const std::string& content = "") const {
-    std::string p = path_ + "/" + name;
-    if (!content.empty()) std::ofstream(p, std::ios::binary) << content;
-    return p;
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-Result Qelvcheck(const std::string& args) {
-  TempDir tmp;
-  std::string out = tmp.File("out"), err = tmp.File("err");
-  std::string cmd = kBuild + "/qelvcheck " + args + " >" + out + " 2>" + err + " </dev/null";
-  int rc = std::system(cmd.c_str());
-  Result r;
-  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : 128 + WTERMSIG(rc);
-  r.out = Slurp(out);
-  r.err = Slurp(err);
-  return r;
-}
-
-bool OneErrorLine(const Result& r) {
-  return r.err.rfind("qelvcheck: ", 0) == 0 && r.err.find('\n') == r.err.size() - 1;
-}
-
-const std::string kSimulated = " --smbios none --wmi none --cpuid-dump " + kKatmai;
 
 TEST(Qelvcheck, BadInvocationsExitWithOneLine) {
   TempDir tmp;

@@ -1,0 +1,55 @@
+#include "host/inputs.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace qelv::host {
+
+HandedFiles::~HandedFiles() {
+  for (int fd : fds_) close(fd);
+}
+
+bool HandedFiles::Hand(const std::string& name, const std::string& bytes, std::string* path, std::string* error) {
+  int fd = memfd_create("qelvcheck-input", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  int failure = fd < 0 ? errno : 0;
+  size_t done = 0;
+  while (failure == 0 && done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failure = n < 0 ? errno : EIO;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  // Sealed: what was checked is what is read.
+  if (failure == 0 && fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+    failure = errno;
+  }
+  if (failure != 0) {
+    if (fd >= 0) close(fd);
+    if (error) *error = name + ": cannot be handed to the module (" + std::strerror(failure) + ")";
+    return false;
+  }
+  fds_.push_back(fd);
+  *path = "/proc/self/fd/" + std::to_string(fd);
+  return true;
+}
+
+std::vector<std::string> SplitFileList(const std::string& list) {
+  std::vector<std::string> files;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(':', start);
+    if (end == std::string::npos) end = list.size();
+    if (end > start) files.push_back(list.substr(start, end - start));
+    start = end + 1;
+  }
+  return files;
+}
+
+}  // namespace qelv::host

@@ -1,0 +1,34 @@
+// The platform settings that name files (QELV_CPUID_DUMP, QELV_REGISTRY),
+// from the command line or the environment. The host reads each file once,
+// checks it, and hands the module the very bytes it checked, in a sealed
+// anonymous memory file, so a pipe or a process substitution works and a
+// file that changes meanwhile cannot slip past the check.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qelv::host {
+
+// Every input file is refused past this size, before it is read whole.
+constexpr size_t kMaxInputBytes = 64u << 20;
+
+class HandedFiles {
+ public:
+  HandedFiles() = default;
+  ~HandedFiles();
+  HandedFiles(const HandedFiles&) = delete;
+  HandedFiles& operator=(const HandedFiles&) = delete;
+
+  // A path under which the module reads exactly bytes, for as long as this
+  // object lives; false with "name: reason" in error.
+  bool Hand(const std::string& name, const std::string& bytes, std::string* path, std::string* error);
+
+ private:
+  std::vector<int> fds_;
+};
+
+// The files of a QELV_REGISTRY list: separated by ':', empty ones skipped.
+std::vector<std::string> SplitFileList(const std::string& list);
+
+}  // namespace qelv::host

@@ -1,9 +1,12 @@
 // qelvcheck: loads the QELVCPU module, lends it the host services and
 // prints its processor report.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -12,11 +15,14 @@
 #include "host/module.h"
 #include "host/options.h"
 #include "host/output.h"
+#include "host/pinning.h"
 #include "host/services.h"
 #include "host/smbios_table.h"
 #include "host/tree_io.h"
 #include "infotree/info_item.h"
+#include "platform/atomic_file.h"
 #include "platform/cpuid_dump.h"
+#include "platform/processor.h"
 #include "platform/debug_output.h"
 #include "platform/reg_file.h"
 #include "res/version.h"
@@ -62,14 +68,24 @@ int Emit(const std::string& bytes, const Options& o) {
   return 0;
 }
 
+void Warn(const std::string& message) { std::fprintf(stderr, "qelvcheck: warning: %s\n", message.c_str()); }
+
+// The dump the run simulates, when there is one.
+struct ActiveDump {
+  std::string file;
+  unsigned clock_mhz = 0;
+};
+
 // Reads, checks and hands on one CPUID dump.
-int HandCpuidDump(const std::string& file, HandedFiles* handed) {
+int HandCpuidDump(const std::string& file, HandedFiles* handed, ActiveDump* dump) {
   std::string bytes, error, path, where;
   qelv::CpuidTable table;
   if (!ReadWholeFile(file, &bytes, &error, kMaxInputBytes)) return Fail(error);
   if (!qelv::ParseCpuidDump(bytes, &table, &where)) return Fail(file + ":" + where);
   if (!handed->Hand(file, bytes, &path, &error)) return Fail(error);
   setenv("QELV_CPUID_DUMP", path.c_str(), 1);
+  dump->file = file;
+  dump->clock_mhz = table.clock_mhz;
   return 0;
 }
 
@@ -96,17 +112,41 @@ std::string Environment(const char* name) {
 
 // Checks the platform settings before the module sees them: those of the
 // command line, else those the user set in the environment.
-int PrepareEnvironment(Options* o, HandedFiles* handed) {
+int PrepareEnvironment(Options* o, HandedFiles* handed, ActiveDump* active) {
   const std::string dump = o->cpuid_dump.empty() ? Environment("QELV_CPUID_DUMP") : o->cpuid_dump;
   int status = 0;
   if (!dump.empty()) {
-    if ((status = HandCpuidDump(dump, handed)) != 0) return status;
+    if ((status = HandCpuidDump(dump, handed, active)) != 0) return status;
     o->wmi.simulated_processor = true;
   }
   const std::vector<std::string> registry =
       o->registry.empty() ? SplitFileList(Environment("QELV_REGISTRY")) : o->registry;
   if (!registry.empty() && (status = HandRegistryFiles(registry, handed)) != 0) return status;
   if (o->log_given && !SetLogTarget(o->log)) return Fail(o->log + ": cannot open the log file");
+  return 0;
+}
+
+// The clock the report shows, in MHz ("450 MHz", "2.60 GHz"): the value
+// of the first item below the report's own root that reads as a clock.
+// -1 when it shows none.
+int ReportClockMhz(CInfoItem* root) {
+  static const std::regex kMhz("([0-9]{1,7}) MHz"), kGhz("([0-9]{1,4})\\.([0-9]{2}) GHz");
+  CInfoItem* report = root ? GetChildAt(root, 0) : nullptr;
+  for (int i = 0; report && i < report->GetChildCount(); ++i) {
+    const std::string value = static_cast<const char*>(GetChildAt(report, i)->m_strValue);
+    std::smatch m;
+    if (std::regex_match(value, m, kMhz)) return std::stoi(m[1]);
+    if (std::regex_match(value, m, kGhz)) return std::stoi(m[1]) * 1000 + std::stoi(m[2]) * 10;
+  }
+  return -1;
+}
+
+// What the run saves beside the report; the report's clock goes into the
+// dump so that a replay shows it too.
+int SaveReplayFiles(const Options& o, int clock_mhz) {
+  if (o.save_cpuid_dump.empty()) return 0;
+  std::string text = qelv::FormatRawCpuidDump(qelv::ActiveProcessor(), clock_mhz > 0 ? clock_mhz : 0), error;
+  if (!qelv::WriteFileAtomically(o.save_cpuid_dump, text, &error)) return Fail(error);
   return 0;
 }
 
@@ -132,8 +172,15 @@ int main(int argc, char** argv) {
   if (status == 0) return EndStandardOutput(status);
   if (status > 0) return status;
   HandedFiles handed;
-  if ((status = PrepareEnvironment(&o, &handed)) != 0) return status;
+  ActiveDump dump;
+  if ((status = PrepareEnvironment(&o, &handed, &dump)) != 0) return status;
   if (!o.read_archive.empty()) return ReadArchiveFile(o);
+  if (o.format == Format::kArchive && (o.output.empty() || o.output == "-") && isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr, "qelvcheck: --format archive writes binary; use --output FILE (see qelvcheck --help)\n");
+    return 2;
+  }
+  std::string pin_error;
+  if (!PinToProcessor(o.cpu, &pin_error)) return Fail(pin_error);
 
   LoadedModule module;
   std::string error;
@@ -164,8 +211,18 @@ int main(int argc, char** argv) {
     return Fail(std::string("the module answered no tree (") +
                 (o.feature_flag_given ? "GetCPUFeatureFlag" : "GetCPUInfo") + " returned null)");
   }
+  const int clock_mhz = o.feature_flag_given ? -1 : ReportClockMhz(tree);
+  if (!dump.file.empty() && dump.clock_mhz == 0 && clock_mhz == 0) {
+    Warn(dump.file + ": the dump gives no clock, so the report shows 0 MHz; add a line \"# qelv: clock-mhz N\"");
+  }
   std::string bytes = Output(tree, o);
   if (o.feature_flag_given) delete tree;
+  if ((status = SaveReplayFiles(o, clock_mhz)) != 0) {
+    m.StopDLL();
+    ReleaseServices();
+    CloseLog();
+    return status;
+  }
   m.StopDLL();
   ReleaseServices();
   status = Emit(bytes, o);

@@ -37,6 +37,8 @@ bool ParseWord(const std::string& text, uint32_t* out) {
   return true;
 }
 
+void Usage(const std::string& what) { std::fprintf(stderr, "qelvcheck: %s (see qelvcheck --help)\n", what.c_str()); }
+
 // Options that name a file take no empty value: "--output ''" is a mistake,
 // not "no output given".
 bool RefuseEmpty(const CLI::App& app, const std::vector<std::pair<const char*, std::vector<std::string>>>& given) {
@@ -44,7 +46,7 @@ bool RefuseEmpty(const CLI::App& app, const std::vector<std::pair<const char*, s
     if (app.count(name) == 0) continue;
     for (const std::string& v : values) {
       if (v.empty()) {
-        std::fprintf(stderr, "qelvcheck: %s: expected a file name, got an empty value\n", name);
+        Usage(std::string(name) + ": expected a file name, got an empty value");
         return false;
       }
     }
@@ -52,26 +54,87 @@ bool RefuseEmpty(const CLI::App& app, const std::vector<std::pair<const char*, s
   return true;
 }
 
+bool OneOf(const char* option, const std::string& value, std::initializer_list<const char*> allowed) {
+  std::string list;
+  for (const char* a : allowed) {
+    if (value == a) return true;
+    list += std::string(list.empty() ? "" : ", ") + a;
+  }
+  Usage(std::string(option) + ": expected one of " + list + ", got '" + value + "'");
+  return false;
+}
+
+// CLI11's own errors, said in ours.
+std::string Explain(const CLI::ParseError& e, const std::string& text) {
+  if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
+    const std::string prefix = "The following argument";
+    size_t colon = text.find(": ");
+    return colon != std::string::npos && text.compare(0, prefix.size(), prefix) == 0
+               ? "unknown argument " + text.substr(colon + 2)
+               : text;
+  }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr) {
+    // "--width: 1 required TEXT missing"
+    size_t end = text.find_first_of(": ");
+    return (end == std::string::npos ? text : text.substr(0, end)) + ": expected a value";
+  }
+  return text;
+}
+
+const char kFooter[] = R"(Exit status:
+  0  the report (or help, version) was written
+  1  the run stopped: no module, a bad or unreadable input file, output not written
+  2  usage error
+
+Environment:
+  QELV_CPUID_DUMP     a CPUID dump to simulate (what --cpuid-dump sets)
+  QELV_REGISTRY       .reg files separated by ':' (what --registry sets)
+  QELV_REGISTRY_SAVE  a file the registry is saved to after every change
+  QELV_DEBUG_OUTPUT   where the module's debugger output goes (FILE, or - for standard error)
+  QELV_DRIVE_C        the folder drive C: maps to
+
+Examples:
+  qelvcheck                                  this machine's report as text
+  qelvcheck --format json --output cpu.json  the same as JSON, written atomically
+  qelvcheck --save-cpuid-dump box.cpuid --save-smbios box.smbios
+  qelvcheck --cpuid-dump box.cpuid --smbios box.smbios   that machine's report, anywhere
+  qelvcheck --feature-flag 0x0383F9FF        decode a leaf-1 EDX word)";
+
 }  // namespace
 
 int ParseOptions(int argc, char** argv, Options* o) {
   CLI::App app{"qelvcheck: the processor report of the QELVCPU module"};
   app.name("qelvcheck");
   app.set_help_flag("-h,--help", "print this help and exit");
-  std::string format = "text", encoding = "utf-8", wmi = "auto", feature, width;
-  app.add_option("--format", format, "text, json or archive")->check(CLI::IsMember({"text", "json", "archive"}));
-  app.add_option("--output", o->output, "write the report to FILE (atomically)");
-  app.add_option("--width", width, "text width (default: the terminal's, else 80)");
-  app.add_option("--encoding", encoding, "text encoding: utf-8 or cp932")->check(CLI::IsMember({"utf-8", "cp932"}));
-  app.add_option("--cpuid-dump", o->cpuid_dump, "simulate the processor of a CPUID dump FILE");
+  app.footer(kFooter);
+  // The last of a repeated option wins, so that an alias can be overridden.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  std::string format = "text", encoding = "utf-8", wmi = "auto", feature, width, cpu;
+  app.add_option("--format", format, "text (default), json or archive")->type_name("text|json|archive");
+  app.add_option("--output", o->output, "write the report to FILE (- for standard output)")->type_name("FILE");
+  app.add_option("--width", width, "text width (default: the terminal's, else 80)")->type_name("N");
+  app.add_option("--encoding", encoding, "text encoding: utf-8 (default) or cp932")->type_name("utf-8|cp932");
+  app.add_option("--cpuid-dump", o->cpuid_dump, "simulate the processor of a CPUID dump FILE")->type_name("FILE");
   app.add_option("--smbios", o->smbios,
-                 "auto, none, a dmidecode --dump-bin FILE or a DIR with smbios_entry_point and DMI");
-  app.add_option("--wmi", wmi, "auto, none, or a MaxClockSpeed in MHz");
-  app.add_option("--registry", o->registry, "a .reg FILE to load into the registry (repeatable)");
-  app.add_option("--log", o->log, "write the module's log lines to FILE, or - for standard error");
-  app.add_option("--module", o->module, "the module to load (default: libqelvcpu.so beside qelvcheck)");
-  app.add_option("--read-archive", o->read_archive, "render an archive FILE instead of asking the module");
-  app.add_option("--feature-flag", feature, "decode a CPUID feature WORD (decimal or 0x...)");
+                 "auto (default), none, a dmidecode --dump-bin or Windows RSMB FILE, or a DIR with "
+                 "smbios_entry_point and DMI")
+      ->type_name("auto|none|FILE|DIR");
+  app.add_option("--wmi", wmi, "auto (default), none, or a MaxClockSpeed in MHz")->type_name("auto|none|MHZ");
+  app.add_option("--registry", o->registry, "a .reg FILE to load into the registry (repeatable)")
+      ->type_name("FILE")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--log", o->log, "append the module's log lines to FILE, or - for standard error")
+      ->type_name("FILE|-");
+  app.add_option("--module", o->module, "the module to load (default: libqelvcpu.so beside qelvcheck)")
+      ->type_name("PATH");
+  app.add_option("--cpu", cpu, "ask on processor N (default: the first one the run may use)")->type_name("N");
+  app.add_option("--save-cpuid-dump", o->save_cpuid_dump, "also save this machine's CPUID leaves to FILE (cpuid -r form)")
+      ->type_name("FILE");
+  app.add_option("--save-smbios", o->save_smbios, "also save the SMBIOS table read to FILE (dmidecode --dump-bin form)")
+      ->type_name("FILE");
+  app.add_option("--read-archive", o->read_archive, "render an archive FILE instead of asking the module")
+      ->type_name("FILE");
+  app.add_option("--feature-flag", feature, "decode a CPUID feature WORD (decimal or 0x...)")->type_name("WORD");
   app.add_flag("--version", o->version, "print the versions of qelvcheck and the module");
   try {
     app.parse(argc, argv);
@@ -79,7 +142,10 @@ int ParseOptions(int argc, char** argv, Options* o) {
     std::cout << app.help();
     return 0;
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "qelvcheck: %s\n", e.what());
+    Usage(Explain(e, e.what()));
+    return 2;
+  }
+  if (!OneOf("--format", format, {"text", "json", "archive"}) || !OneOf("--encoding", encoding, {"utf-8", "cp932"})) {
     return 2;
   }
   o->format = format == "json" ? Format::kJson : format == "archive" ? Format::kArchive : Format::kText;
@@ -91,16 +157,26 @@ int ParseOptions(int argc, char** argv, Options* o) {
                          {"--registry", o->registry},
                          {"--log", {o->log}},
                          {"--module", {o->module}},
-                         {"--read-archive", {o->read_archive}}})) {
+                         {"--read-archive", {o->read_archive}},
+                         {"--save-cpuid-dump", {o->save_cpuid_dump}},
+                         {"--save-smbios", {o->save_smbios}}})) {
     return 2;
   }
   if (app.count("--width") > 0) {
     uint32_t n = 0;
     if (!ParseWord(width, &n) || n < 1 || n > 100000) {
-      std::fprintf(stderr, "qelvcheck: --width: expected a number from 1 to 100000, got '%s'\n", width.c_str());
+      Usage("--width: expected a number from 1 to 100000, got '" + width + "'");
       return 2;
     }
     o->width = static_cast<int>(n);
+  }
+  if (app.count("--cpu") > 0) {
+    uint32_t n = 0;
+    if (!ParseWord(cpu, &n) || n > 65535) {
+      Usage("--cpu: expected a processor number from 0, got '" + cpu + "'");
+      return 2;
+    }
+    o->cpu = static_cast<int>(n);
   }
   if (wmi == "auto") {
     o->wmi.mode = WmiMode::kAuto;
@@ -109,7 +185,7 @@ int ParseOptions(int argc, char** argv, Options* o) {
   } else {
     uint32_t mhz = 0;
     if (!ParseWord(wmi, &mhz) || mhz == 0 || mhz > 1000000) {
-      std::fprintf(stderr, "qelvcheck: --wmi: expected auto, none or a clock in MHz, not '%s'\n", wmi.c_str());
+      Usage("--wmi: expected auto, none or a clock in MHz from 1 to 1000000, got '" + wmi + "'");
       return 2;
     }
     o->wmi.mode = WmiMode::kFixed;
@@ -117,15 +193,33 @@ int ParseOptions(int argc, char** argv, Options* o) {
   }
   if (app.count("--feature-flag") > 0) {
     if (!ParseWord(feature, &o->feature_flag)) {
-      std::fprintf(stderr, "qelvcheck: --feature-flag: expected a 32-bit word (decimal or 0x...), not '%s'\n",
-                   feature.c_str());
+      Usage("--feature-flag: expected a 32-bit word (decimal or 0x...), got '" + feature + "'");
       return 2;
     }
     o->feature_flag_given = true;
   }
-  if (!o->read_archive.empty() && o->format == Format::kArchive) {
-    std::fprintf(stderr, "qelvcheck: --read-archive renders as text or json\n");
-    return 2;
+  // Options that would do nothing in the chosen mode are mistakes.
+  const bool rendered_text = o->format == Format::kText;
+  const std::string mode = "--format " + format;
+  struct Conflict {
+    bool when;
+    std::string what;
+  } conflicts[] = {
+      {app.count("--width") > 0 && !rendered_text, "--width has no effect with " + mode},
+      {app.count("--encoding") > 0 && !rendered_text, "--encoding has no effect with " + mode},
+      {!o->read_archive.empty() && o->format == Format::kArchive, "--read-archive renders as text or json"},
+      {!o->read_archive.empty() && o->feature_flag_given, "--feature-flag has no effect with --read-archive"},
+      {!o->read_archive.empty() && !o->save_cpuid_dump.empty(), "--save-cpuid-dump has no effect with --read-archive"},
+      {!o->read_archive.empty() && !o->save_smbios.empty(), "--save-smbios has no effect with --read-archive"},
+      {!o->save_cpuid_dump.empty() && !o->cpuid_dump.empty(),
+       "--save-cpuid-dump saves this machine's processor, not the one of --cpuid-dump"},
+      {!o->save_smbios.empty() && o->smbios == "none", "--save-smbios has no effect with --smbios none"},
+  };
+  for (const Conflict& c : conflicts) {
+    if (c.when) {
+      Usage(c.what);
+      return 2;
+    }
   }
   return -1;
 }

@@ -27,10 +27,14 @@ struct Options {
   bool feature_flag_given = false;
   uint32_t feature_flag = 0;
   bool version = false;
+  int cpu = -1;  // -1: the first processor the run may use
+  std::string save_cpuid_dump;
+  std::string save_smbios;
 };
 
 // Exit status to end with (0 after --help), or -1 to go on; usage errors
-// are one line on standard error and status 2.
+// are one line on standard error, "qelvcheck: WHAT (see qelvcheck --help)",
+// and status 2. A repeated option takes its last value; --registry adds.
 int ParseOptions(int argc, char** argv, Options* options);
 
 }  // namespace qelv::host

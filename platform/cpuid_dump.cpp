@@ -178,7 +178,10 @@ bool DumpParser::Parse(const std::string& text, CpuidTable* out, std::string* er
       if (!first && !b.leaves.empty()) first = &b;
     }
     if (probe_ == kProbeCpuid && !first) {
-      ok = Fail("at least one CPUID leaf");
+      ok = Fail(
+          "at least one CPUID leaf; read are the AIDA64/EVEREST report form (\"CPUID 00000001: "
+          "EAX-EBX-ECX-EDX\"), the raw form of cpuid -r (\"0x00000001 0x00: eax=0x... ebx=0x... ecx=0x... "
+          "edx=0x...\") and \"# qelv:\" directives");
     } else if (probe_ != kProbeCpuid && first) {
       line_ = first_leaf_line_;
       ok = Fail("no CPUID leaf in a dump of a processor without CPUID (no-cpuid)");

@@ -29,4 +29,11 @@ bool ParseCpuidDump(const std::string& text, CpuidTable* out, std::string* error
 // "FILE: cannot read (reason)".
 bool ParseCpuidDumpFile(const std::string& path, CpuidTable* out, std::string* error);
 
+// The processor's leaves in the raw form of `cpuid -r`, one processor:
+// every leaf of the standard, extended and Transmeta ranges it answers,
+// the sub-leaves of 4, 7, 0xB, 0xD and 0x8000001D as `cpuid -r` lists
+// them, and directives for what the leaves do not tell: the processor
+// count, the clock (when clock_mhz is not 0), no CPUID at all.
+std::string FormatRawCpuidDump(Processor& cpu, unsigned clock_mhz);
+
 }  // namespace qelv

@@ -33,6 +33,9 @@ class Processor {
   virtual int ProbeFlags() = 0;
   // Sub-leaf 0. Only meaningful when ProbeFlags() reports CPUID.
   virtual CpuidRegs Cpuid(uint32_t leaf) = 0;
+  // Any sub-leaf, for saving a dump; a table of sub-leaf 0 answers zeros
+  // for the others.
+  virtual CpuidRegs CpuidSubLeaf(uint32_t leaf, uint32_t sub_leaf) { return sub_leaf == 0 ? Cpuid(leaf) : CpuidRegs{}; }
   virtual uint64_t ReadTimeStampCounter() = 0;
   // 4000 iterations of BSF on 0x80000000 with a 16-bit down counter.
   virtual void RunTimingLoop() = 0;

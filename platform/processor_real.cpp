@@ -88,9 +88,9 @@ int ProbeFlagRegister() {
   return static_cast<int>(result);
 }
 
-CpuidRegs ExecuteCpuid(uint32_t leaf) {
+CpuidRegs ExecuteCpuid(uint32_t leaf, uint32_t sub_leaf) {
   CpuidRegs r;
-  __asm__ __volatile__("cpuid" : "=a"(r.eax), "=b"(r.ebx), "=c"(r.ecx), "=d"(r.edx) : "a"(leaf), "c"(0u));
+  __asm__ __volatile__("cpuid" : "=a"(r.eax), "=b"(r.ebx), "=c"(r.ecx), "=d"(r.edx) : "a"(leaf), "c"(sub_leaf));
   return r;
 }
 
@@ -120,7 +120,8 @@ void RunRealTimingLoop() {
 class RealProcessor : public Processor {
  public:
   int ProbeFlags() override { return ProbeFlagRegister(); }
-  CpuidRegs Cpuid(uint32_t leaf) override { return ExecuteCpuid(leaf); }
+  CpuidRegs Cpuid(uint32_t leaf) override { return ExecuteCpuid(leaf, 0); }
+  CpuidRegs CpuidSubLeaf(uint32_t leaf, uint32_t sub_leaf) override { return ExecuteCpuid(leaf, sub_leaf); }
   uint64_t ReadTimeStampCounter() override { return ReadTsc(); }
   void RunTimingLoop() override { RunRealTimingLoop(); }
 

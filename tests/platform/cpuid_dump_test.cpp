@@ -221,9 +221,16 @@ TEST_P(MalformedDumps, NameTheLine) {
   EXPECT_EQ(t.clock_mhz, 4242u) << "the table is left alone";
 }
 
+#define NO_LEAF                                                                                                  \
+  "expected at least one CPUID leaf; read are the AIDA64/EVEREST report form (\"CPUID 00000001: EAX-EBX-ECX-" \
+  "EDX\"), the raw form of cpuid -r (\"0x00000001 0x00: eax=0x... ebx=0x... ecx=0x... edx=0x...\") and \"# "     \
+  "qelv:\" directives"
+
 const BadCase kBadCases[] = {
-    {"empty", "", "1: expected at least one CPUID leaf"},
-    {"text_only", "------[ Versions ]------\n\nProgram Version : EVEREST\n", "3: expected at least one CPUID leaf"},
+    {"empty", "", "1: " NO_LEAF},
+    {"text_only", "------[ Versions ]------\n\nProgram Version : EVEREST\n", "3: " NO_LEAF},
+    // What libcpuid's cpuid_tool --save writes: no form of ours.
+    {"cpuid_tool_save", "version=0.6.2\nbasic_cpuid[0]=0000000d 756e6547 6c65746e 49656e69\n", "2: " NO_LEAF},
     {"bad_leaf_hex",
      "CPUID 00000000: 00000001-00000000-00000000-00000000\nCPUID 0000000G: 00000686-00000001-00000000-0383F9FF\n",
      "2: expected the leaf number as 8 hex digits after \"CPUID\""},

@@ -1,7 +1,6 @@
 #include "platform/registry_state.h"
 
 #include <cstdlib>
-#include <iterator>
 #include <mutex>
 
 #include "platform/atomic_file.h"
@@ -135,10 +134,9 @@ std::vector<std::string> CanonicalPath(const RegistryTree& tree, RegRoot root, c
   std::vector<std::string> out;
   const RegistryTree::Key* key = &tree.Root(root);
   for (const std::string& part : path) {
-    auto it = key->subkeys.find(FoldRegName(part));
-    if (it == key->subkeys.end()) break;
-    key = it->second.get();
-    out.push_back(key->name);
+    key = key->FindSubkey(part);
+    if (!key) break;
+    out.push_back(key->name());
   }
   return out;
 }
@@ -263,7 +261,7 @@ long DeleteKey(RegRoot root, const std::vector<std::string>& base, const std::ve
   if (path.empty()) return ERROR_ACCESS_DENIED;
   const RegistryTree::Key* key = tree.Find(root, path);
   if (!key) return ERROR_FILE_NOT_FOUND;
-  if (!key->subkeys.empty()) return ERROR_ACCESS_DENIED;
+  if (key->SubkeyCount() != 0) return ERROR_ACCESS_DENIED;
   RegOp op;
   op.kind = RegOp::kDeleteKey;
   op.root = root;
@@ -324,13 +322,12 @@ long DeleteValue(RegRoot root, const std::vector<std::string>& key, const std::s
 long EnumKey(RegRoot root, const std::vector<std::string>& key, uint32_t index, std::string* name, uint64_t* written) {
   State& s = TheState();
   std::lock_guard<std::mutex> lock(s.mu);
-  const RegistryTree::Key* k = s.Tree().Find(root, key);
+  RegistryTree::Key* k = s.Tree().Find(root, key);
   if (!k) return ERROR_KEY_DELETED;
-  if (index >= k->subkeys.size()) return ERROR_NO_MORE_ITEMS;
-  auto it = k->subkeys.begin();
-  std::advance(it, index);
-  *name = it->second->name;
-  if (written) *written = it->second->written;
+  const RegistryTree::Key* sub = k->SubkeyAt(index);
+  if (!sub) return ERROR_NO_MORE_ITEMS;
+  *name = sub->name();
+  if (written) *written = sub->written();
   return ERROR_SUCCESS;
 }
 
@@ -338,13 +335,13 @@ long EnumValue(RegRoot root, const std::vector<std::string>& key, uint32_t index
                std::string* data) {
   State& s = TheState();
   std::lock_guard<std::mutex> lock(s.mu);
-  const RegistryTree::Key* k = s.Tree().Find(root, key);
+  RegistryTree::Key* k = s.Tree().Find(root, key);
   if (!k) return ERROR_KEY_DELETED;
-  if (index >= k->values.size()) return ERROR_NO_MORE_ITEMS;
-  const RegValue& v = k->values[index];
-  *name = v.name;
-  if (type) *type = v.type;
-  if (data) *data = v.data;
+  const RegValue* v = k->ValueAt(index);
+  if (!v) return ERROR_NO_MORE_ITEMS;
+  *name = v->name;
+  if (type) *type = v->type;
+  if (data) *data = v->data;
   return ERROR_SUCCESS;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/registry_tree.h"
 
 #include <chrono>
+#include <utility>
 
 #include "platform/codepage.h"
 
@@ -30,31 +31,83 @@ std::string FoldRegName(const std::string& name) {
   return out;
 }
 
+// --- Key
+
 const RegValue* RegistryTree::Key::FindValue(const std::string& name) const {
-  std::string folded = FoldRegName(name);
-  for (const RegValue& v : values) {
-    if (v.name.size() == name.size() && FoldRegName(v.name) == folded) return &v;
-  }
-  return nullptr;
+  auto it = by_name_.find(FoldRegName(name));
+  return it == by_name_.end() ? nullptr : &slots_[it->second].value;
 }
+
+const RegValue* RegistryTree::Key::ValueAt(size_t index) {
+  if (holes_ != 0) Compact();
+  return index < slots_.size() ? &slots_[index].value : nullptr;
+}
+
+std::vector<RegValue> RegistryTree::Key::Values() const {
+  std::vector<RegValue> out;
+  out.reserve(ValueCount());
+  for (const Slot& slot : slots_) {
+    if (slot.position) out.push_back(slot.value);
+  }
+  return out;
+}
+
+// Allocates nothing, so it cannot stop halfway.
+void RegistryTree::Key::Compact() {
+  size_t to = 0;
+  for (size_t from = 0; from < slots_.size(); ++from) {
+    if (!slots_[from].position) continue;
+    if (to != from) {
+      slots_[to] = std::move(slots_[from]);
+      *slots_[to].position = to;
+    }
+    ++to;
+  }
+  slots_.resize(to);
+  holes_ = 0;
+}
+
+const RegistryTree::Key* RegistryTree::Key::FindSubkey(const std::string& name) const {
+  auto it = subkeys_.find(FoldRegName(name));
+  return it == subkeys_.end() ? nullptr : it->second.get();
+}
+
+RegistryTree::Key* RegistryTree::Key::FindSubkey(const std::string& name) {
+  return const_cast<Key*>(static_cast<const Key*>(this)->FindSubkey(name));
+}
+
+RegistryTree::Key* RegistryTree::Key::SubkeyAt(size_t index) {
+  if (order_stale_) {
+    order_.clear();
+    order_.reserve(subkeys_.size());
+    for (auto& sub : subkeys_) order_.push_back(sub.second.get());
+    order_stale_ = false;
+  }
+  return index < order_.size() ? order_[index] : nullptr;
+}
+
+void RegistryTree::Key::InvalidateOrder() {
+  order_.clear();
+  order_stale_ = true;
+}
+
+// --- RegistryTree
 
 RegistryTree::RegistryTree() { Clear(); }
 
 void RegistryTree::Clear() {
   for (int i = 0; i < kRegRootCount; ++i) {
-    roots_[i].subkeys.clear();
-    roots_[i].values.clear();
-    roots_[i].name = RegRootName(static_cast<RegRoot>(i));
-    roots_[i].written = NowTicks();
+    roots_[i] = Key();
+    roots_[i].name_ = RegRootName(static_cast<RegRoot>(i));
+    roots_[i].written_ = NowTicks();
   }
 }
 
 const RegistryTree::Key* RegistryTree::Find(RegRoot root, const std::vector<std::string>& path) const {
   const Key* key = &roots_[static_cast<int>(root)];
   for (const std::string& part : path) {
-    auto it = key->subkeys.find(FoldRegName(part));
-    if (it == key->subkeys.end()) return nullptr;
-    key = it->second.get();
+    key = key->FindSubkey(part);
+    if (!key) return nullptr;
   }
   return key;
 }
@@ -67,15 +120,22 @@ RegistryTree::Key* RegistryTree::Create(RegRoot root, const std::vector<std::str
   Key* key = &Root(root);
   bool made = false;
   for (const std::string& part : path) {
-    std::unique_ptr<Key>& slot = key->subkeys[FoldRegName(part)];
-    made = !slot;
+    auto [it, inserted] = key->subkeys_.try_emplace(FoldRegName(part));
+    made = inserted;
     if (made) {
-      slot.reset(new Key);
-      slot->name = part;
-      slot->written = NowTicks();
-      key->written = slot->written;
+      key->InvalidateOrder();
+      std::unique_ptr<Key>& slot = it->second;
+      try {
+        slot.reset(new Key);
+      } catch (...) {
+        key->subkeys_.erase(it);
+        throw;
+      }
+      slot->name_ = part;
+      slot->written_ = NowTicks();
+      key->written_ = slot->written_;
     }
-    key = slot.get();
+    key = it->second.get();
   }
   if (created) *created = made;
   return key;
@@ -86,28 +146,47 @@ bool RegistryTree::Remove(RegRoot root, const std::vector<std::string>& path) {
   std::vector<std::string> parent(path.begin(), path.end() - 1);
   Key* key = Find(root, parent);
   if (!key) return false;
-  if (key->subkeys.erase(FoldRegName(path.back())) == 0) return false;
-  key->written = NowTicks();
+  if (key->subkeys_.erase(FoldRegName(path.back())) == 0) return false;
+  key->InvalidateOrder();
+  key->written_ = NowTicks();
   return true;
 }
 
 void RegistryTree::SetValue(Key* key, const std::string& name, uint32_t type, const std::string& data) {
-  key->written = NowTicks();
-  RegValue* v = const_cast<RegValue*>(key->FindValue(name));
-  if (!v) {
-    key->values.emplace_back();
-    v = &key->values.back();
-    v->name = name;
+  std::string folded = FoldRegName(name);
+  auto it = key->by_name_.find(folded);
+  if (it != key->by_name_.end()) {
+    RegValue& v = key->slots_[it->second].value;
+    v.data = data;
+    v.type = type;
+  } else {
+    // The slot first: when the index cannot grow, the slot goes again.
+    key->slots_.push_back(Key::Slot{RegValue{name, type, data}, nullptr});
+    try {
+      it = key->by_name_.emplace(std::move(folded), key->slots_.size() - 1).first;
+    } catch (...) {
+      key->slots_.pop_back();
+      throw;
+    }
+    key->slots_.back().position = &it->second;
   }
-  v->type = type;
-  v->data = data;
+  key->written_ = NowTicks();
 }
 
 bool RegistryTree::DeleteValue(Key* key, const std::string& name) {
-  const RegValue* v = key->FindValue(name);
-  if (!v) return false;
-  key->values.erase(key->values.begin() + (v - key->values.data()));
-  key->written = NowTicks();
+  auto it = key->by_name_.find(FoldRegName(name));
+  if (it == key->by_name_.end()) return false;
+  Key::Slot& slot = key->slots_[it->second];
+  key->by_name_.erase(it);
+  slot = Key::Slot();
+  ++key->holes_;
+  // Holes at the end go at once; the others when they outnumber the values.
+  while (!key->slots_.empty() && !key->slots_.back().position) {
+    key->slots_.pop_back();
+    --key->holes_;
+  }
+  if (key->holes_ > key->ValueCount()) key->Compact();
+  key->written_ = NowTicks();
   return true;
 }
 
@@ -132,22 +211,18 @@ void RegistryTree::Apply(const std::vector<RegOp>& ops) {
   for (const RegOp& op : ops) Apply(op);
 }
 
-namespace {
-
-void DumpKey(RegRoot root, const RegistryTree::Key& key, std::vector<std::string>* path, std::vector<RegFileKey>* out) {
+void RegistryTree::DumpKey(RegRoot root, const Key& key, std::vector<std::string>* path, std::vector<RegFileKey>* out) {
   RegFileKey k;
   k.root = root;
   k.path = *path;
-  k.values = key.values;
+  k.values = key.Values();
   out->push_back(std::move(k));
-  for (const auto& sub : key.subkeys) {
-    path->push_back(sub.second->name);
+  for (const auto& sub : key.subkeys_) {
+    path->push_back(sub.second->name_);
     DumpKey(root, *sub.second, path, out);
     path->pop_back();
   }
 }
-
-}  // namespace
 
 std::vector<RegFileKey> RegistryTree::Dump(bool skip_hardware) const {
   static const RegRoot kOrder[kRegRootCount] = {RegRoot::kLocalMachine, RegRoot::kCurrentUser, RegRoot::kClassesRoot,
@@ -155,15 +230,15 @@ std::vector<RegFileKey> RegistryTree::Dump(bool skip_hardware) const {
   std::vector<RegFileKey> out;
   for (RegRoot root : kOrder) {
     const Key& key = roots_[static_cast<int>(root)];
-    if (!key.values.empty()) {
+    if (key.ValueCount() != 0) {
       RegFileKey k;
       k.root = root;
-      k.values = key.values;
+      k.values = key.Values();
       out.push_back(std::move(k));
     }
-    for (const auto& sub : key.subkeys) {
+    for (const auto& sub : key.subkeys_) {
       if (skip_hardware && root == RegRoot::kLocalMachine && sub.first == "HARDWARE") continue;
-      std::vector<std::string> path{sub.second->name};
+      std::vector<std::string> path{sub.second->name_};
       DumpKey(root, *sub.second, &path, &out);
     }
   }

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -74,6 +75,50 @@ std::string Utf16Ascii(const std::string& text) {
     out.push_back(c);
     out.push_back('\0');
   }
+  return out;
+}
+
+// A key's values as "name=data" (data without its terminating zero), in
+// RegEnumValueA's order.
+std::vector<std::string> ValueList(HKEY key) {
+  std::vector<std::string> out;
+  for (DWORD i = 0;; ++i) {
+    char name[64];
+    char data[64];
+    DWORD name_size = sizeof name, data_size = sizeof data;
+    LONG r = RegEnumValueA(key, i, name, &name_size, nullptr, nullptr, reinterpret_cast<BYTE*>(data), &data_size);
+    if (r != ERROR_SUCCESS) {
+      EXPECT_EQ(ERROR_NO_MORE_ITEMS, r);
+      break;
+    }
+    std::string text(data, data_size);
+    if (!text.empty() && text.back() == '\0') text.pop_back();
+    out.push_back(std::string(name, name_size) + "=" + text);
+  }
+  return out;
+}
+
+// A key's subkeys in RegEnumKeyExA's order.
+std::vector<std::string> SubkeyList(HKEY key) {
+  std::vector<std::string> out;
+  for (DWORD i = 0;; ++i) {
+    char name[64];
+    DWORD size = sizeof name;
+    LONG r = RegEnumKeyExA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr);
+    if (r != ERROR_SUCCESS) {
+      EXPECT_EQ(ERROR_NO_MORE_ITEMS, r);
+      break;
+    }
+    out.push_back(std::string(name, size));
+  }
+  return out;
+}
+
+// Words separated by blanks.
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) out.push_back(w);
   return out;
 }
 
@@ -577,6 +622,129 @@ TEST_F(RegistryTest, CreateSetEnumerateAndDelete) {
   EXPECT_EQ(ERROR_ACCESS_DENIED, RegDeleteKeyA(HKEY_CURRENT_USER, ""));
   RegCloseKey(inner);
   RegCloseKey(test);
+}
+
+// Each step's changes ("+name" sets the value to its name as written,
+// "-name" deletes it), then the whole list as RegEnumValueA gives it and
+// every listed value as RegQueryValueExA finds it.
+TEST_F(RegistryTest, ValuesKeepTheirOrderThroughChanges) {
+  HKEY key;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Order", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                           &key, nullptr));
+  struct Step {
+    const char* changes;
+    const char* want;
+  };
+  const Step steps[] = {
+      {"+a0 +a1 +a2 +a3 +a4 +a5 +a6 +a7 +a8 +a9", "a0=a0 a1=a1 a2=a2 a3=a3 a4=a4 a5=a5 a6=a6 a7=a7 a8=a8 a9=a9"},
+      {"-a1", "a0=a0 a2=a2 a3=a3 a4=a4 a5=a5 a6=a6 a7=a7 a8=a8 a9=a9"},
+      // Another spelling of a name keeps the first one and the place.
+      {"-A3 +A2", "a0=a0 a2=A2 a4=a4 a5=a5 a6=a6 a7=a7 a8=a8 a9=a9"},
+      {"-a9", "a0=a0 a2=A2 a4=a4 a5=a5 a6=a6 a7=a7 a8=a8"},
+      {"+b -a8", "a0=a0 a2=A2 a4=a4 a5=a5 a6=a6 a7=a7 b=b"},
+      // More gone than left, with nothing read in between.
+      {"-a0 -a4 -a6 -a5", "a2=A2 a7=a7 b=b"},
+      // A name that comes back comes back last, as now written.
+      {"+a1 -a7 +A7", "a2=A2 b=b a1=a1 A7=A7"},
+      {"-b -a1 -A7 -a2", ""},
+      {"+x", "x=x"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.changes);
+    for (const std::string& change : Words(step.changes)) {
+      std::string name = change.substr(1);
+      if (change[0] == '+') {
+        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, name.c_str(), 0, REG_SZ,
+                                                reinterpret_cast<const BYTE*>(name.c_str()), name.size() + 1));
+      } else {
+        ASSERT_EQ(ERROR_SUCCESS, RegDeleteValueA(key, name.c_str()));
+      }
+    }
+    std::vector<std::string> list = ValueList(key);
+    EXPECT_EQ(Words(step.want), list);
+    for (const std::string& entry : list) {
+      std::string name = entry.substr(0, entry.find('='));
+      EXPECT_EQ(Sz(entry.substr(name.size() + 1)), Query(key, "", name.c_str())) << name;
+    }
+  }
+  RegCloseKey(key);
+}
+
+// Subkeys list sorted whatever the order of creation, and each change
+// shows in the next listing.
+TEST_F(RegistryTest, SubkeysListSortedThroughChanges) {
+  HKEY key;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Sorted", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                           nullptr, &key, nullptr));
+  struct Step {
+    const char* changes;  // "+name" creates, "-name" deletes
+    const char* want;
+  };
+  // clang-format off
+  const Step steps[] = {
+      {"+zeta +Alpha +mid", "Alpha mid zeta"},
+      {"+BETA", "Alpha BETA mid zeta"},
+      {"-MID", "Alpha BETA zeta"},
+      {"+mid2 +a +ALPHA", "a Alpha BETA mid2 zeta"},
+      {"-a -alpha -BETA -mid2 -zeta", ""},
+      {"+only", "only"},
+  };
+  // clang-format on
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.changes);
+    for (const std::string& change : Words(step.changes)) {
+      std::string name = change.substr(1);
+      if (change[0] == '+') {
+        HKEY sub;
+        ASSERT_EQ(ERROR_SUCCESS,
+                  RegCreateKeyExA(key, name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr));
+        RegCloseKey(sub);
+      } else {
+        ASSERT_EQ(ERROR_SUCCESS, RegDeleteKeyA(key, name.c_str()));
+      }
+    }
+    EXPECT_EQ(Words(step.want), SubkeyList(key));
+  }
+  // A key a file removes leaves its parent's listing too.
+  Apply("[-HKEY_CURRENT_USER\\Software\\Sorted\\Only]\n[HKEY_CURRENT_USER\\Software\\Sorted\\New]\n");
+  EXPECT_EQ(std::vector<std::string>{"New"}, SubkeyList(key));
+  RegCloseKey(key);
+}
+
+// Thousands of values in one key and of subkeys, then a third of the values
+// deleted by a file: what is left lists in order and each value is found
+// by another spelling of its name.
+TEST_F(RegistryTest, LargeKeysListAndFindEveryEntry) {
+  constexpr int kCount = 3000;
+  std::string text = "[HKEY_CURRENT_USER\\Software\\Large]\n";
+  for (int i = 0; i < kCount; ++i) text += "\"Value" + std::to_string(i) + "\"=\"" + std::to_string(i) + "\"\n";
+  for (int i = kCount - 1; i >= 0; --i) text += "[HKEY_CURRENT_USER\\Software\\Large\\Key" + std::to_string(i) + "]\n";
+  Apply(text);
+  std::string deletions = "[HKEY_CURRENT_USER\\Software\\Large]\n";
+  for (int i = 0; i < kCount; i += 3) deletions += "\"Value" + std::to_string(i) + "\"=-\n";
+  Apply(deletions);
+
+  HKEY key;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Large", 0, KEY_READ, &key));
+  std::vector<std::string> want_values, want_keys;
+  for (int i = 0; i < kCount; ++i) {
+    if (i % 3 != 0) want_values.push_back("Value" + std::to_string(i) + "=" + std::to_string(i));
+    want_keys.push_back("Key" + std::to_string(i));
+  }
+  std::sort(want_keys.begin(), want_keys.end());
+  EXPECT_EQ(want_values, ValueList(key));
+  EXPECT_EQ(want_keys, SubkeyList(key));
+  for (int i = 0; i < kCount; ++i) {
+    std::string name = "VALUE" + std::to_string(i);
+    LONG r = ERROR_SUCCESS;
+    std::string data = Query(key, "", name.c_str(), nullptr, &r);
+    if (i % 3 == 0) {
+      ASSERT_EQ(ERROR_FILE_NOT_FOUND, r) << name;
+    } else {
+      ASSERT_EQ(Sz(std::to_string(i)), data) << name;
+    }
+  }
+  RegCloseKey(key);
 }
 
 TEST_F(RegistryTest, ChangesPersistToTheSaveFile) {

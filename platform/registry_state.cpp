@@ -15,7 +15,7 @@ namespace {
 // The registry's own text for a file it cannot read: the name alone, as
 // EnvironmentErrors and ApplyRegFile promise.
 bool ReadRegFile(const std::string& file, std::string* bytes, std::string* error) {
-  if (ReadFileBytes(file, bytes, nullptr)) return true;
+  if (ReadFileBytes(file, bytes, nullptr, kMaxRegFileBytes)) return true;
   if (error) *error = file + ": cannot be read";
   return false;
 }

@@ -9,6 +9,7 @@
 // the host and that unit.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@ namespace registry {
 // registry again from the built-in keys and the files that QELV_REGISTRY
 // names now, and reads QELV_REGISTRY_SAVE again.
 void ResetForTest();
+
+// A QELV_REGISTRY file or one given to ApplyRegFile larger than this
+// cannot be read.
+constexpr size_t kMaxRegFileBytes = 64u << 20;
 
 // Fills the registry when it is not yet filled and returns the problems of
 // the QELV_REGISTRY files ("FILE:LINE: expected ..." or "FILE: cannot be

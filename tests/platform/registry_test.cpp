@@ -488,6 +488,39 @@ TEST_F(RegistryTest, EnvironmentFilesApplyInOrderOnTopOfTheBuiltIns) {
   EXPECT_FALSE(registry::KeyExists(RegRoot::kLocalMachine, "SOFTWARE\\Halden"));
 }
 
+// A file past the size limit is a file that cannot be read, whether it
+// says its size (a sparse file) or not (a device); one at the limit reads.
+TEST_F(RegistryTest, EnvironmentFilesPastTheSizeLimitAreNotRead) {
+  TempDir dir;
+  std::string at_limit = dir.Write("at-limit.reg", "");
+  {
+    std::string text = "REGEDIT4\n[HKEY_CURRENT_USER\\Big]\n\"v\"=\"1\"\n;";
+    text.resize(registry::kMaxRegFileBytes - 1, 'x');
+    text += "\n";
+    std::ofstream(at_limit, std::ios::binary) << text;
+  }
+  std::string sparse = dir.Write("sparse.reg", "REGEDIT4\n");
+  ASSERT_EQ(0, truncate(sparse.c_str(), static_cast<off_t>(registry::kMaxRegFileBytes) + 1));
+
+  struct Case {
+    std::string file;
+    bool reads;
+  };
+  const Case cases[] = {{at_limit, true}, {sparse, false}, {"/dev/zero", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    setenv("QELV_REGISTRY", c.file.c_str(), 1);
+    registry::ResetForTest();
+    std::vector<std::string> want;
+    if (!c.reads) want.push_back(c.file + ": cannot be read");
+    EXPECT_EQ(want, registry::EnvironmentErrors());
+    EXPECT_EQ(c.reads, registry::KeyExists(RegRoot::kCurrentUser, "Big"));
+    std::string error;
+    EXPECT_EQ(c.reads, registry::ApplyRegFile(c.file, &error));
+    EXPECT_EQ(c.reads ? "" : c.file + ": cannot be read", error);
+  }
+}
+
 // A Japanese text in a version 5 file comes back in CP932, and a key with
 // a Japanese name opens by its CP932 name.
 TEST_F(RegistryTest, JapaneseTextsComeBackAsCp932) {

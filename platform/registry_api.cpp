@@ -1,6 +1,8 @@
 // The advapi32 registry calls over the emulated registry. An opened key is
 // a handle object naming its root and path; a key deleted behind a handle
-// answers ERROR_KEY_DELETED. Every call also sets the thread's last error.
+// answers ERROR_KEY_DELETED. A change that cannot be saved answers
+// ERROR_REGISTRY_IO_FAILED (registry_state.h). Every call also sets the
+// thread's last error.
 #include <cstring>
 #include <mutex>
 #include <new>

@@ -52,14 +52,15 @@ class State {
     return file_errors_;
   }
 
-  // Records a change so that a rebuild replays it, and saves.
-  void Changed(const RegOp& op) {
+  // Records a change so that a rebuild replays it, and saves; false when
+  // the save failed (the change is kept all the same).
+  bool Changed(const RegOp& op) {
     changes_.push_back(op);
-    Save();
+    return Save();
   }
-  void Changed(const std::vector<RegOp>& ops) {
+  bool Changed(const std::vector<RegOp>& ops) {
     changes_.insert(changes_.end(), ops.begin(), ops.end());
-    Save();
+    return Save();
   }
 
   std::string save_error() const { return save_error_; }
@@ -99,10 +100,10 @@ class State {
     built_ = true;
   }
 
-  void Save() {
-    if (save_file_.empty()) return;
+  bool Save() {
+    if (save_file_.empty()) return true;
     save_error_.clear();
-    qelv::WriteFileAtomically(save_file_, FormatRegFile(tree_.Dump(true)), &save_error_);
+    return qelv::WriteFileAtomically(save_file_, FormatRegFile(tree_.Dump(true)), &save_error_);
   }
 
   bool loaded_ = false;
@@ -165,7 +166,7 @@ bool ApplyRegText(const std::string& bytes, const std::string& name, std::string
   State& s = TheState();
   std::lock_guard<std::mutex> lock(s.mu);
   s.Tree().Apply(ops);
-  s.Changed(ops);
+  s.Changed(ops);  // a failed save shows in LastSaveError
   return true;
 }
 
@@ -247,7 +248,7 @@ long CreateKey(RegRoot root, const std::vector<std::string>& base, const std::ve
     op.kind = RegOp::kCreateKey;
     op.root = root;
     op.path = *canonical;
-    s.Changed(op);
+    if (!s.Changed(op)) return ERROR_REGISTRY_IO_FAILED;
   }
   return ERROR_SUCCESS;
 }
@@ -267,8 +268,7 @@ long DeleteKey(RegRoot root, const std::vector<std::string>& base, const std::ve
   op.root = root;
   op.path = CanonicalPath(tree, root, path);
   tree.Remove(root, path);
-  s.Changed(op);
-  return ERROR_SUCCESS;
+  return s.Changed(op) ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
 }
 
 long QueryValue(RegRoot root, const std::vector<std::string>& key, const std::string& name, uint32_t* type,
@@ -299,8 +299,7 @@ long SetValue(RegRoot root, const std::vector<std::string>& key, const std::stri
   op.name = name;
   op.type = type;
   op.data = data;
-  s.Changed(op);
-  return ERROR_SUCCESS;
+  return s.Changed(op) ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
 }
 
 long DeleteValue(RegRoot root, const std::vector<std::string>& key, const std::string& name) {
@@ -315,8 +314,7 @@ long DeleteValue(RegRoot root, const std::vector<std::string>& key, const std::s
   op.root = root;
   op.path = CanonicalPath(tree, root, key);
   op.name = name;
-  s.Changed(op);
-  return ERROR_SUCCESS;
+  return s.Changed(op) ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
 }
 
 long EnumKey(RegRoot root, const std::vector<std::string>& key, uint32_t index, std::string* name, uint64_t* written) {

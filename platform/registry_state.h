@@ -59,6 +59,9 @@ std::string LastSaveError();
 // A key is named by a base path (a handle's key, which may have gone) and
 // a path below it. Results are Win32 error codes: ERROR_KEY_DELETED when
 // the base has gone, ERROR_FILE_NOT_FOUND for a missing key or value.
+// A change that QELV_REGISTRY_SAVE asks to save and that cannot be saved
+// is ERROR_REGISTRY_IO_FAILED; it stays in memory all the same, as Windows
+// keeps a change in its hive when writing the hive fails.
 
 // Splits a subkey text. A leading backslash or an empty name between two
 // backslashes is ERROR_BAD_PATHNAME; trailing backslashes are ignored.

@@ -836,6 +836,84 @@ TEST_F(RegistryTest, SaveProblemsAreKept) {
   EXPECT_TRUE(registry::KeyExists(RegRoot::kCurrentUser, "A")) << "the change itself holds";
 }
 
+// Every writer answers ERROR_REGISTRY_IO_FAILED when its change cannot be
+// saved, keeping the change in memory; with a save file that can be
+// written it succeeds and the file holds the change.
+TEST_F(RegistryTest, WritersReportChangesThatCannotBeSaved) {
+  TempDir dir;
+  std::string blocker = dir.Write("file", "");
+  const std::string unwritable = blocker + "/saved.reg";  // below a regular file
+  const std::string writable = dir.path() + "/saved.reg";
+  const char* setup =
+      "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Save]\n\"old\"=\"1\"\n[HKEY_CURRENT_USER\\Software\\Save\\Leaf]\n";
+
+  struct Case {
+    const char* writer;
+    LONG (*write)(HKEY save);
+    bool (*done)();  // whether the registry holds the change
+    LONG want_unwritable;
+  };
+  const Case cases[] = {
+      {"RegCreateKeyExA, new key",
+       [](HKEY save) {
+         HKEY key = reinterpret_cast<HKEY>(static_cast<uintptr_t>(1));
+         LONG r = RegCreateKeyExA(save, "New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+         if (r == ERROR_SUCCESS) {
+           RegCloseKey(key);
+         } else {
+           EXPECT_EQ(nullptr, key);
+         }
+         return r;
+       },
+       [] { return registry::KeyExists(RegRoot::kCurrentUser, "Software\\Save\\New"); }, ERROR_REGISTRY_IO_FAILED},
+      {"RegCreateKeyExA, existing key",
+       [](HKEY save) {
+         HKEY key;
+         LONG r = RegCreateKeyExA(save, "Leaf", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+         if (r == ERROR_SUCCESS) RegCloseKey(key);
+         return r;
+       },
+       [] { return registry::KeyExists(RegRoot::kCurrentUser, "Software\\Save\\Leaf"); }, ERROR_SUCCESS},
+      {"RegSetValueExA",
+       [](HKEY save) { return RegSetValueExA(save, "new", 0, REG_SZ, reinterpret_cast<const BYTE*>("2"), 2); },
+       [] { return registry::GetValue(RegRoot::kCurrentUser, "Software\\Save", "new", nullptr, nullptr); },
+       ERROR_REGISTRY_IO_FAILED},
+      {"RegDeleteValueA", [](HKEY save) { return RegDeleteValueA(save, "old"); },
+       [] { return !registry::GetValue(RegRoot::kCurrentUser, "Software\\Save", "old", nullptr, nullptr); },
+       ERROR_REGISTRY_IO_FAILED},
+      {"RegDeleteKeyA", [](HKEY save) { return RegDeleteKeyA(save, "Leaf"); },
+       [] { return !registry::KeyExists(RegRoot::kCurrentUser, "Software\\Save\\Leaf"); }, ERROR_REGISTRY_IO_FAILED},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& target : {unwritable, writable}) {
+      SCOPED_TRACE(std::string(c.writer) + " saving to " + target);
+      unlink(writable.c_str());
+      unsetenv("QELV_REGISTRY");
+      setenv("QELV_REGISTRY_SAVE", target.c_str(), 1);
+      registry::ResetForTest();
+      std::string error;
+      ASSERT_TRUE(registry::ApplyRegText(setup, "setup.reg", &error)) << error;
+      HKEY save;
+      ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Save", 0, KEY_ALL_ACCESS, &save));
+
+      LONG want = target == writable ? ERROR_SUCCESS : c.want_unwritable;
+      SetLastError(12345);
+      EXPECT_EQ(want, c.write(save));
+      EXPECT_EQ(static_cast<DWORD>(want), GetLastError());
+      RegCloseKey(save);
+      EXPECT_TRUE(c.done()) << "the change holds in memory";
+      if (target == unwritable) continue;
+
+      // The next run reads the change back from the save file.
+      unsetenv("QELV_REGISTRY_SAVE");
+      setenv("QELV_REGISTRY", writable.c_str(), 1);
+      registry::ResetForTest();
+      EXPECT_TRUE(registry::EnvironmentErrors().empty());
+      EXPECT_TRUE(c.done()) << "the save file holds the change";
+    }
+  }
+}
+
 TEST_F(RegistryTest, ThreadsShareOneRegistry) {
   constexpr int kThreads = 8, kRounds = 200;
   std::vector<std::thread> threads;

@@ -1,6 +1,7 @@
 #include "host/module.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qelv::host {
@@ -9,8 +10,10 @@ LoadedModule::~LoadedModule() {
   if (handle_ != nullptr) dlclose(handle_);
 }
 
-bool LoadedModule::Load(const std::string& path, std::string* error) {
-  if (path.empty() || path[0] != '/') {
+bool LoadedModule::Load(const std::string& given, std::string* error) {
+  const std::string path = given.empty() ? FindDefaultModule(error) : given;
+  if (path.empty()) return false;
+  if (path[0] != '/') {
     *error = path + ": the module is loaded by absolute path";
     return false;
   }
@@ -41,12 +44,51 @@ bool LoadedModule::Load(const std::string& path, std::string* error) {
   return true;
 }
 
-std::string DefaultModulePath() {
+namespace {
+
+// The running program's folder with symlinks resolved, without the final
+// slash ("" for "/"); the kernel's link already names the real file.
+bool ProgramFolder(std::string* folder) {
   char buf[4096];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-  if (n <= 0) return "libqelvcpu.so";
+  if (n <= 0) return false;
   std::string exe(buf, static_cast<size_t>(n));
-  return exe.substr(0, exe.rfind('/') + 1) + "libqelvcpu.so";
+  *folder = exe.substr(0, exe.rfind('/'));
+  return true;
 }
+
+bool IsReadableFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), R_OK) == 0;
+}
+
+}  // namespace
+
+std::vector<std::string> ModuleSearchPaths() {
+  std::string folder;
+  if (!ProgramFolder(&folder)) return {};
+  // The real folder has no "." or ".." and no links, so its parent is
+  // the folder's text up to the last slash.
+  const std::string parent = folder.substr(0, folder.rfind('/'));
+  return {folder + "/libqelvcpu.so", parent + "/lib/qelvcpu/libqelvcpu.so"};
+}
+
+std::string FindDefaultModule(std::string* error) {
+  const std::vector<std::string> paths = ModuleSearchPaths();
+  for (const std::string& p : paths) {
+    if (IsReadableFile(p)) return p;
+  }
+  if (error != nullptr) {
+    std::string looked;
+    for (size_t i = 0; i < paths.size(); ++i) {
+      looked += (i == 0 ? "" : i + 1 == paths.size() ? " and " : ", ") + paths[i];
+    }
+    *error = "no module found (" + (looked.empty() ? "the program's own folder is unknown" : "looked for " + looked) +
+             "); give one with --module PATH";
+  }
+  return "";
+}
+
+std::string DefaultModulePath() { return FindDefaultModule(nullptr); }
 
 }  // namespace qelv::host

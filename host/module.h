@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "base/host_services.h"
 #include "platform/win_types.h"
@@ -29,7 +30,8 @@ class LoadedModule {
   LoadedModule(const LoadedModule&) = delete;
   LoadedModule& operator=(const LoadedModule&) = delete;
 
-  // False with a one-line reason when the file is no loadable module.
+  // False with a one-line reason when the file is no loadable module. An
+  // empty path loads the default module (FindDefaultModule).
   bool Load(const std::string& path, std::string* error);
   const ModuleEntryPoints& entry() const { return entry_; }
 
@@ -38,7 +40,17 @@ class LoadedModule {
   ModuleEntryPoints entry_;
 };
 
-// libqelvcpu.so beside the running program.
+// Where the module is looked for when none is given, in order: beside the
+// running program (a build tree), then ../lib/qelvcpu/ from the program's real
+// folder (an installation, e.g. /usr/local/bin and /usr/local/lib/qelvcpu).
+std::vector<std::string> ModuleSearchPaths();
+
+// The first of ModuleSearchPaths() that is a readable file. Else empty, and
+// *error (when given) is "no module found (looked for A and B); give one
+// with --module PATH".
+std::string FindDefaultModule(std::string* error);
+
+// FindDefaultModule without the reason: empty when none is found.
 std::string DefaultModulePath();
 
 }  // namespace qelv::host

@@ -1,21 +1,30 @@
-# make run   builds qelvcheck (Release) and prints this machine's report; ARGS="..." passes options.
-# make test  installs what is missing, builds native, i386, sanitizer and fuzz trees, runs every test.
+# make run      installs what the build needs, builds qelvcheck (Release) in build/run and prints this
+#               machine's report; ARGS="..." passes options.
+# make install  the same build, installed under PREFIX (default /usr/local), staged under DESTDIR.
+# make test     installs what is missing, builds native, i386, sanitizer and fuzz trees, runs every test.
 JOBS ?= $(shell nproc)
 ARGS ?=
 FUZZ_SECONDS ?= 15
+PREFIX ?= /usr/local
+DESTDIR ?=
 CMAKE_COMMON = -DCMAKE_BUILD_TYPE=Release
+# make run's tree: qelvcheck and the module only, apart from the test trees.
+RUN_TREE = build/run
 
-.PHONY: run test deps native i386 sanitize fuzz clean
+.PHONY: run install test deps native i386 sanitize fuzz clean
 
 run:
-	@cmake -S . -B build/native $(CMAKE_COMMON) >/dev/null
-	@cmake --build build/native -j$(JOBS) --target qelvcheck qelvcpu >/dev/null
-	@./build/native/qelvcheck $(ARGS)
+	@bash cmake/build.sh $(RUN_TREE) $(JOBS)
+	@./$(RUN_TREE)/qelvcheck $(ARGS)
+
+install:
+	@bash cmake/build.sh $(RUN_TREE) $(JOBS)
+	DESTDIR="$(DESTDIR)" cmake --install $(RUN_TREE) --prefix "$(PREFIX)"
 
 test: deps native i386 sanitize fuzz
 
 deps:
-	@bash cmake/deps.sh
+	@bash cmake/deps.sh test
 
 native:
 	cmake -S . -B build/native $(CMAKE_COMMON)

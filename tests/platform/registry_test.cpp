@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -834,6 +835,56 @@ TEST_F(RegistryTest, SaveProblemsAreKept) {
   ASSERT_TRUE(registry::ApplyRegText("REGEDIT4\n[HKEY_CURRENT_USER\\A]\n", "a.reg", &error)) << error;
   EXPECT_NE(std::string::npos, registry::LastSaveError().find("/nonexistent-directory/saved.reg: "));
   EXPECT_TRUE(registry::KeyExists(RegRoot::kCurrentUser, "A")) << "the change itself holds";
+}
+
+// The save file follows the rules of any output file: a symlink stays a
+// link (its target is replaced beside it), a FIFO is written through, a
+// file keeps its mode, and no temporary file is left.
+TEST_F(RegistryTest, SaveFileIsWrittenLikeAnyOutput) {
+  TempDir dir;
+  std::string target = dir.Write("target.reg", "old");
+  ASSERT_EQ(0, chmod(target.c_str(), 0640));
+  std::string link = dir.path() + "/link.reg";
+  ASSERT_EQ(0, symlink("target.reg", link.c_str()));
+  std::string fifo = dir.path() + "/fifo.reg";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  auto slurp = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  };
+  for (const std::string& save : {link, fifo}) {
+    SCOPED_TRACE(save);
+    setenv("QELV_REGISTRY_SAVE", save.c_str(), 1);
+    registry::ResetForTest();
+    std::string got;
+    // A FIFO's reader must be there before the writer opens it.
+    std::thread reader([&] {
+      if (save == fifo) got = slurp(fifo);
+    });
+    std::string error;
+    EXPECT_TRUE(registry::ApplyRegText("REGEDIT4\n[HKEY_CURRENT_USER\\Saved]\n\"v\"=\"1\"\n", "a.reg", &error)) << error;
+    EXPECT_EQ("", registry::LastSaveError());
+    reader.join();
+    std::vector<RegOp> ops;
+    ASSERT_TRUE(ParseRegFile(save == fifo ? got : slurp(target), "saved.reg", &ops, &error)) << error;
+    EXPECT_TRUE(std::any_of(ops.begin(), ops.end(), [](const RegOp& op) { return op.name == "v"; }));
+  }
+  struct stat st {};
+  ASSERT_EQ(0, lstat(link.c_str(), &st));
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(0, lstat(fifo.c_str(), &st));
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(0, stat(target.c_str(), &st));
+  EXPECT_EQ(0640u, st.st_mode & 07777);
+  std::vector<std::string> names;  // temporary files begin with a dot
+  if (DIR* d = opendir(dir.path().c_str())) {
+    while (dirent* e = readdir(d)) names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "fifo.reg", "link.reg", "target.reg"}));
 }
 
 // Every writer answers ERROR_REGISTRY_IO_FAILED when its change cannot be

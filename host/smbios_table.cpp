@@ -13,6 +13,8 @@ namespace {
 
 // dmidecode --dump-bin puts the table here, whatever the entry point's size.
 constexpr size_t kDumpTableOffset = 0x20;
+// Windows' RawSMBIOSData: four bytes, the table's length, then the table.
+constexpr size_t kRawHeaderSize = 8;
 
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Le32(const uint8_t* p) {
@@ -32,6 +34,26 @@ std::string Hex(uint64_t v) {
   std::snprintf(buf, sizeof buf, "0x%llX", static_cast<unsigned long long>(v));
   return buf;
 }
+
+std::string Hex4(uint16_t v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "0x%04X", v);
+  return buf;
+}
+
+// Versions some BIOSes write by mistake, corrected as dmidecode does.
+void CorrectVersion(uint8_t major, uint8_t& minor) {
+  uint16_t ver = static_cast<uint16_t>((major << 8) | minor);
+  if (ver == 0x021F || ver == 0x0221) minor = 3;
+  if (ver == 0x0233) minor = 6;
+}
+
+bool HasAnchor(const uint8_t* p, size_t n) {
+  return (n >= 5 && std::memcmp(p, "_SM3_", 5) == 0) || (n >= 4 && std::memcmp(p, "_SM_", 4) == 0) ||
+         (n >= 5 && std::memcmp(p, "_DMI_", 5) == 0);
+}
+
+const char kNoEntryPoint[] = "no SMBIOS entry point (\"_SM_\", \"_SM3_\" or \"_DMI_\") at offset 0";
 
 // Whole files are read with only the reason in the error: the caller names
 // the file (or the DIR member) itself.
@@ -131,10 +153,7 @@ bool ParseEntryPoint(const uint8_t* p, size_t n, EntryPoint& ep, std::string& er
     ep.length = len < 0x1F ? 0x1F : len;
     ep.major = p[0x06];
     ep.minor = p[0x07];
-    // Versions some BIOSes write by mistake.
-    uint16_t ver = static_cast<uint16_t>((ep.major << 8) | ep.minor);
-    if (ver == 0x021F || ver == 0x0221) ep.minor = 3;
-    if (ver == 0x0233) ep.minor = 6;
+    CorrectVersion(ep.major, ep.minor);
     ReadDmiArea(p + 0x10, ep);
     return true;
   }
@@ -154,7 +173,7 @@ bool ParseEntryPoint(const uint8_t* p, size_t n, EntryPoint& ep, std::string& er
     ReadDmiArea(p, ep);
     return true;
   }
-  error = "no SMBIOS entry point (\"_SM_\", \"_SM3_\" or \"_DMI_\") at offset 0";
+  error = kNoEntryPoint;
   return false;
 }
 
@@ -186,7 +205,7 @@ SmbiosLoadResult SmbiosTable::LoadAuto() {
   if (!r.ok) {
     // Usually only root may read the firmware's table: then there is none.
     Clear();
-    warning_ = std::string(kSysfsDir) + ": " + r.error;
+    auto_reason_ = std::string(kSysfsDir) + ": " + r.error;
   }
   return {};
 }
@@ -211,11 +230,13 @@ SmbiosLoadResult SmbiosTable::LoadDumpImage(const uint8_t* data, size_t size) {
   EntryPoint ep;
   std::string error;
   if (data == nullptr) size = 0;
+  if (!HasAnchor(data, size)) return LoadRawSmbiosData(data, size);
   if (!ParseEntryPoint(data, size, ep, error)) return Refuse(error);
-  // A dump-bin file names its own offset; a libsmbios-style file still names
-  // the physical address, and its table follows the entry point.
+  // A dump-bin file names its own offset (its end, for an empty table); a
+  // libsmbios-style file still names the physical address, and its table
+  // follows the entry point.
   size_t start;
-  if (ep.address >= ep.length && ep.address < size) {
+  if (ep.address >= ep.length && ep.address <= size) {
     start = static_cast<size_t>(ep.address);
   } else if (size > kDumpTableOffset) {
     start = kDumpTableOffset;
@@ -224,7 +245,39 @@ SmbiosLoadResult SmbiosTable::LoadDumpImage(const uint8_t* data, size_t size) {
                   " lies outside the file and no table follows the entry point");
   }
   table_offset_ = start;
+  entry_.assign(data, data + ep.length);
   Walk(data + start, size - start, ep);
+  return {};
+}
+
+SmbiosLoadResult SmbiosTable::LoadRawSmbiosData(const uint8_t* data, size_t size) {
+  if (size < kRawHeaderSize) return Refuse(std::string(kNoEntryPoint) + " nor a RawSMBIOSData header");
+  const uint8_t major = data[1];
+  const uint32_t length = Le32(data + 4);
+  const size_t held = size - kRawHeaderSize;
+  const bool version_ok = major == 2 || major == 3;
+  const bool length_ok = length == held;
+  const std::string inconsistent =
+      std::string(kNoEntryPoint) + ", and the RawSMBIOSData header there is inconsistent: ";
+  // One field right says the file meant to be one: name the other.
+  if (!version_ok && !length_ok) return Refuse(std::string(kNoEntryPoint) + " nor a RawSMBIOSData header");
+  if (!length_ok)
+    return Refuse(inconsistent + "it announces " + std::to_string(length) + " bytes of table, the file holds " +
+                  std::to_string(held) + " after it");
+  if (!version_ok)
+    return Refuse(inconsistent + "it names SMBIOS version " + std::to_string(major) + "." + std::to_string(data[2]) +
+                  " (2.x or 3.x expected)");
+  EntryPoint ep;
+  ep.kind = SmbiosEntryKind::kRawSmbiosData;
+  ep.major = major;
+  ep.minor = data[2];
+  CorrectVersion(ep.major, ep.minor);
+  ep.table_size = length;
+  raw_major_ = major;
+  raw_minor_ = data[2];
+  raw_dmi_revision_ = data[3];
+  table_offset_ = kRawHeaderSize;
+  Walk(data + kRawHeaderSize, held, ep);
   return {};
 }
 
@@ -237,6 +290,7 @@ SmbiosLoadResult SmbiosTable::LoadPair(const uint8_t* entry, size_t entry_size, 
   if (table == nullptr) table_size = 0;
   if (!ParseEntryPoint(entry, entry_size, ep, error)) return Refuse(error);
   table_offset_ = 0;
+  entry_.assign(entry, entry + ep.length);
   Walk(table, table_size, ep);
   return {};
 }
@@ -251,32 +305,34 @@ void SmbiosTable::Walk(const uint8_t* table, size_t available, const SmbiosEntry
   if (available < size) {
     // A 3.x size is only a maximum, so a shorter table is no problem there.
     if (ep.kind != SmbiosEntryKind::kSmbios3)
-      warning_ = "table holds " + std::to_string(available) + " of the " + std::to_string(size) + " bytes announced";
+      Warn("SMBIOS table holds " + std::to_string(available) + " of the " + std::to_string(size) +
+           " bytes its entry point announces; read to its end");
     size = available;
   }
+  table_.assign(table, table + size);
+  bool ended = false;  // at type 127
   size_t pos = 0;
   while (pos + 4 <= size && (ep.count == 0 || structs_.size() < ep.count)) {
     const uint8_t* p = table + pos;
     uint8_t length = p[1];
-    const char* problem = nullptr;
+    std::string problem;
     size_t end = 0;
     if (length < 4) {
-      problem = "length below 4";
+      problem = "has length " + std::to_string(length) + ", less than its 4-byte header";
     } else if (length > size - pos) {
-      problem = "formatted area runs past the table's end";
+      problem = "has length " + std::to_string(length) + ", which runs past the table's end at " + Hex(size);
     } else {
       size_t i = pos + length;
       while (i + 1 < size && !(table[i] == 0 && table[i + 1] == 0)) ++i;
       if (i + 1 < size)
         end = i + 2;
       else
-        problem = "string set not terminated inside the table";
+        problem = "has no double NUL ending its strings before the table's end at " + Hex(size);
     }
-    if (problem != nullptr) {
+    if (!problem.empty()) {
       // Nothing after it can be located: drop it and stop.
-      if (warning_.empty())
-        warning_ = "structure at table offset " + Hex(pos) + " (type " + std::to_string(p[0]) + ", handle " +
-                   Hex(Le16(p + 2)) + "): " + problem + "; dropped, walk stopped";
+      Warn("SMBIOS structure at table offset " + Hex(pos) + " (type " + std::to_string(p[0]) + ", handle " +
+           Hex4(Le16(p + 2)) + ") " + problem + "; it and what follows are dropped");
       ++dropped_;
       break;
     }
@@ -294,8 +350,16 @@ void SmbiosTable::Walk(const uint8_t* table, size_t available, const SmbiosEntry
     by_handle_.emplace(s.handle, structs_.size());
     structs_.push_back(s);
     pos = end;
-    if (s.type == 127) break;
+    if (s.type == 127) {
+      ended = true;
+      break;
+    }
   }
+  // The bytes ran out before the count did: a table cut short, or a wrong
+  // count. Said once: a cut or a drop has been told already.
+  if (!ended && ep.count != 0 && structs_.size() < ep.count && warnings_.empty())
+    Warn("SMBIOS table ends after " + std::to_string(structs_.size()) + " of the " + std::to_string(ep.count) +
+         " structures its entry point announces");
 }
 
 const uint8_t* SmbiosTable::StructByTypeInstance(uint8_t type, int instance) const {

@@ -1,6 +1,7 @@
 // The SMBIOS table that qelvcheck lends to the module: read from sysfs, from a
-// `dmidecode --dump-bin` file or from a directory holding a sysfs pair, and
-// validated before the module sees a single pointer into it.
+// `dmidecode --dump-bin` file, from the RawSMBIOSData that Windows'
+// GetSystemFirmwareTable('RSMB') answers, or from a directory holding a sysfs
+// pair, and validated before the module sees a single pointer into it.
 //
 // What is refused (the load answers !ok and the table stays empty; the host
 // prints "qelvcheck: ARG: <error>" and exits 1; a DIR's error begins with the
@@ -11,19 +12,26 @@
 //     or the entry point is shorter than its kind needs, has a length byte out
 //     of range, a bad checksum, or (2.x) a bad intermediate "_DMI_" anchor or
 //     checksum;
-//   - a FILE whose entry point names a table address outside the file and that
-//     holds nothing after the entry point (the table would start at 0x20).
-// What is a partial answer (ok, with warning() describing the first problem):
+//   - a FILE without an anchor whose first 8 bytes are no consistent
+//     RawSMBIOSData header (major version 2 or 3, a table length of exactly
+//     the bytes that follow);
+//   - a FILE whose entry point names a table address past the file's end and
+//     that holds nothing after the entry point (the table would start at 0x20).
+// What is a partial answer (ok, with one line in warnings() per problem, which
+// the host prints as "qelvcheck: warning: ARG: <line>"):
 //   - a 2.x or legacy table holds fewer bytes than announced: it ends where
 //     the data ends (a 3.x size is only a maximum: no warning there);
 //   - a structure whose length is below 4, whose formatted area runs past the
 //     table's end, or whose string set has no double NUL inside the table is
 //     dropped, and the walk stops there (nothing after a bad length can be
-//     located).
+//     located);
+//   - a 2.x or legacy table whose bytes end before the announced number of
+//     structures, with no type 127 met.
 // Not a problem at all: the walk ends at type 127 (kept), at the table's end,
 // or, for a 2.x table, after the announced number of structures, as dmidecode
 // reads it. `auto` never refuses: an unreadable or invalid sysfs table gives an
-// empty table, with the reason in warning().
+// empty table, with the reason in auto_reason() (not a warning: only root may
+// usually read it).
 #pragma once
 
 #include <cstddef>
@@ -60,7 +68,8 @@ struct SmbiosStructure {
 
 constexpr size_t kSmbiosMinBlock = 0x40;
 
-enum class SmbiosEntryKind { kNone, kLegacy, kSmbios2, kSmbios3 };
+// kRawSmbiosData: Windows' form, no entry point; the version is its header's.
+enum class SmbiosEntryKind { kNone, kLegacy, kSmbios2, kSmbios3, kRawSmbiosData };
 
 struct SmbiosEntryPoint;
 
@@ -87,12 +96,16 @@ class SmbiosTable {
   SmbiosLoadResult Load(const std::string& arg);
   SmbiosLoadResult LoadAuto();
   void Clear();
-  // A dump-bin file: entry point at offset 0, table at the address it names or,
-  // when that lies outside the file, at 0x20 (libsmbios-style files).
+  // A dump-bin file: entry point at offset 0, table at the address it names (the
+  // file's end: an empty table) or, when that lies outside the file, at 0x20
+  // (libsmbios-style files). Without
+  // an anchor at 0, a RawSMBIOSData block: BYTE Used20CallingMethod,
+  // SMBIOSMajorVersion, SMBIOSMinorVersion, DmiRevision, DWORD Length (little
+  // endian), then Length bytes of table.
   SmbiosLoadResult LoadFile(const std::string& path);
   // DIR/smbios_entry_point and DIR/DMI; the table is DMI from its start.
   SmbiosLoadResult LoadDir(const std::string& dir);
-  // The same two forms from memory.
+  // The same forms from memory.
   SmbiosLoadResult LoadDumpImage(const uint8_t* data, size_t size);
   SmbiosLoadResult LoadPair(const uint8_t* entry, size_t entry_size, const uint8_t* table, size_t table_size);
 
@@ -101,7 +114,7 @@ class SmbiosTable {
   // that occurs more than once, the first structure with it.
   const uint8_t* StructByTypeInstance(uint8_t type, int instance) const;
   const uint8_t* StructByHandle(uint16_t handle) const;
-  // SMBIOS version from the entry point (the known BIOS misreports 2.31, 2.33
+  // SMBIOS version from the entry point or RawSMBIOSData header (the known BIOS misreports 2.31, 2.33
   // and 2.51 corrected as dmidecode does); 0.0 and false when there is no table.
   bool version(uint8_t* major, uint8_t* minor) const;
 
@@ -109,20 +122,42 @@ class SmbiosTable {
   SmbiosEntryKind kind() const { return kind_; }
   size_t count() const { return structs_.size(); }
   const std::vector<SmbiosStructure>& structures() const { return structs_; }
-  // Where the table was found: the address the entry point names, the offset
-  // in the file the bytes were taken from, and how many bytes it announced.
+  // Where the table was found: the address the entry point names (0 for
+  // RawSMBIOSData), the offset in the file the bytes were taken from, and how
+  // many bytes it announced.
   uint64_t table_address() const { return table_address_; }
   size_t table_offset() const { return table_offset_; }
   uint32_t announced_size() const { return announced_size_; }
-  // First problem of a partial answer, or why `auto` found nothing; empty when
-  // the table was read cleanly.
-  const std::string& warning() const { return warning_; }
+  // The table's bytes as read: from its start to the announced size or the
+  // end of the data, whichever comes first (what a save writes).
+  const std::vector<uint8_t>& table_bytes() const { return table_; }
+  // The problems of a partial answer, one line each, naming what was wrong
+  // and where (offsets from the table's start), without the path the caller
+  // gave; empty when the table was read cleanly.
+  const std::vector<std::string>& warnings() const { return warnings_; }
+  // Why `auto` found no table; empty otherwise.
+  const std::string& auto_reason() const { return auto_reason_; }
   // Structures dropped by validation (0 or 1: the walk stops at a bad one).
   size_t dropped() const { return dropped_; }
 
+  // The table as a `dmidecode --dump-bin` file: the entry point at offset 0,
+  // naming 0x20, checksums made right, then table_bytes() at 0x20, so that
+  // loading it gives the same structures, version and warnings. The entry
+  // point is the one read, sizes and count as announced (a 3.x maximum cut
+  // to the bytes there are); for RawSMBIOSData one is made: "_SM3_" from
+  // version 3 on, else "_SM_" with its "_DMI_" area (structure count, largest
+  // structure), or "_SM3_" naming the 2.x version when the table outgrows
+  // that. False with the reason in error when there is no table.
+  bool DumpBin(std::string* bytes, std::string* error) const;
+  // DumpBin written to `path` through WriteFileAtomically; false with
+  // "PATH: reason" in error.
+  bool SaveDumpBin(const std::string& path, std::string* error) const;
+
  private:
   SmbiosLoadResult Refuse(std::string error);
+  SmbiosLoadResult LoadRawSmbiosData(const uint8_t* data, size_t size);
   void Walk(const uint8_t* table, size_t size, const SmbiosEntryPoint& ep);
+  void Warn(std::string text) { warnings_.push_back(std::move(text)); }
 
   SmbiosEntryKind kind_ = SmbiosEntryKind::kNone;
   uint8_t major_ = 0;
@@ -130,7 +165,13 @@ class SmbiosTable {
   uint64_t table_address_ = 0;
   size_t table_offset_ = 0;
   uint32_t announced_size_ = 0;
-  std::string warning_;
+  std::vector<uint8_t> entry_;  // the entry point's bytes as read; none for RawSMBIOSData
+  uint8_t raw_major_ = 0;       // RawSMBIOSData's header, as read
+  uint8_t raw_minor_ = 0;
+  uint8_t raw_dmi_revision_ = 0;
+  std::vector<uint8_t> table_;
+  std::vector<std::string> warnings_;
+  std::string auto_reason_;
   size_t dropped_ = 0;
   std::vector<SmbiosStructure> structs_;
   std::vector<std::unique_ptr<uint8_t[]>> storage_;

@@ -50,6 +50,12 @@ void FixSum(Bytes& b, size_t from, size_t n, size_t at) {
   b[at] = static_cast<uint8_t>(-sum);
 }
 
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string r;
+  for (const std::string& l : lines) r += l + "\n";
+  return r;
+}
+
 std::string TempPath(const std::string& name) {
   return testing::TempDir() + "smbios_table_test_" + std::to_string(::getpid()) + "_" + name;
 }
@@ -119,7 +125,7 @@ TEST_P(RealTableTest, MatchesDmidecode) {
   SmbiosLoadResult r = table.Load(RealSmbiosPath(rt));
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_TRUE(table.present());
-  EXPECT_EQ(table.warning(), "");
+  EXPECT_TRUE(table.warnings().empty()) << Joined(table.warnings());
   EXPECT_EQ(table.dropped(), 0u);
 
   const DmiOutput dmi = DmidecodeOf(rt);
@@ -348,7 +354,7 @@ TEST(SmbiosTableSmall, WellFormedTableAnswersEveryLookup) {
   SmbiosLoadResult r;
   SmbiosTable t = LoadImage(Image2(SmallTable(), 3), &r);
   ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(t.warning(), "");
+  EXPECT_TRUE(t.warnings().empty()) << Joined(t.warnings());
   ASSERT_EQ(t.count(), 3u);
   EXPECT_EQ(t.kind(), SmbiosEntryKind::kSmbios2);
 
@@ -449,12 +455,99 @@ TEST(SmbiosTableSmall, BrokenStructuresAreDroppedAndTheWalkStops) {
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(t.count(), c.kept);
     EXPECT_EQ(t.dropped(), 1u);
-    EXPECT_NE(t.warning(), "");
+    EXPECT_FALSE(t.warnings().empty());
     EXPECT_NE(t.StructByHandle(0x0100), nullptr);
     EXPECT_EQ(t.StructByHandle(0x0200), nullptr);
     EXPECT_EQ(t.StructByHandle(0x0300), nullptr);
     EXPECT_EQ(t.StructByTypeInstance(4, 0), nullptr);
   }
+}
+
+// The warning lines, word for word, and what is still served before the
+// fault: the structures as built, byte for byte.
+TEST(SmbiosTableSmall, WarningsNameWhatWasWrongAndWhere) {
+  const Bytes good = Struct(1, 0x0100, Bytes(4, 0), {"A"});  // 11 bytes
+  const Bytes after = Struct(3, 0x0300, Bytes(4, 0));        // 10 bytes
+  Bytes short_len = Struct(2, 0x0200, Bytes(4, 0));
+  short_len[1] = 3;
+  Bytes long_len = Struct(2, 0x0200, Bytes(4, 0), {"B"});
+  long_len[1] = 0x40;
+  const Bytes unterminated = {4, 8, 0, 4, 1, 0, 0, 0, 'C', 'P', 'U', 0, 'X'};
+  struct Case {
+    const char* what;
+    Bytes image;
+    std::vector<std::string> warnings;
+    Bytes kept;  // the structures served, in order
+  };
+  const Bytes two = Cat({good, after});
+  Bytes cut_between = Image(Entry2(0x20, 31, 0), two);  // a third structure of 10 bytes is missing
+  Bytes cut_inside = Image(Entry2(0x20, 21, 0), Bytes(two.begin(), two.begin() + 15));
+  Bytes legacy_cut = Image(LegacyEntry(0x20, 40, 0, 0x20), two);
+  const Case kCases[] = {
+      {"table cut between structures",
+       cut_between,
+       {"SMBIOS table holds 21 of the 31 bytes its entry point announces; read to its end"},
+       two},
+      {"legacy table cut",
+       legacy_cut,
+       {"SMBIOS table holds 21 of the 40 bytes its entry point announces; read to its end"},
+       two},
+      {"table cut inside a structure",
+       cut_inside,
+       {"SMBIOS table holds 15 of the 21 bytes its entry point announces; read to its end",
+        "SMBIOS structure at table offset 0xB (type 3, handle 0x0300) has length 8, which runs past the table's end "
+        "at 0xF; it and what follows are dropped"},
+       good},
+      {"length below 4",
+       Image2(Cat({good, short_len, after}), 0),
+       {"SMBIOS structure at table offset 0xB (type 2, handle 0x0200) has length 3, less than its 4-byte header; it "
+        "and what follows are dropped"},
+       good},
+      {"length past the end",
+       Image2(Cat({good, long_len}), 0),
+       {"SMBIOS structure at table offset 0xB (type 2, handle 0x0200) has length 64, which runs past the table's end "
+        "at 0x16; it and what follows are dropped"},
+       good},
+      {"string set without a double NUL",
+       Image2(Cat({good, unterminated}), 0),
+       {"SMBIOS structure at table offset 0xB (type 4, handle 0x0400) has no double NUL ending its strings before "
+        "the table's end at 0x18; it and what follows are dropped"},
+       good},
+      {"fewer structures than announced",
+       Image2(two, 3),
+       {"SMBIOS table ends after 2 of the 3 structures its entry point announces"},
+       two},
+      {"a count reached at type 127 is no problem",
+       Image2(Cat({good, Struct(127, 0xFEFF, {})}), 5),
+       {},
+       Cat({good, Struct(127, 0xFEFF, {})})},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    SmbiosLoadResult r;
+    SmbiosTable t = LoadImage(c.image, &r);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(t.warnings(), c.warnings);
+    Bytes kept;
+    for (const SmbiosStructure& s : t.structures()) kept.insert(kept.end(), s.data, s.data + s.size);
+    EXPECT_EQ(kept, c.kept);
+  }
+}
+
+TEST(SmbiosTableSmall, WarningsOfASysfsPair) {
+  const Bytes table = Cat({Struct(1, 0x0100, Bytes(4, 0), {"A"}), Struct(3, 0x0300, Bytes(4, 0))});
+  const Bytes ep = Entry2(0xF0000, 100, 0);
+  SmbiosTable t;
+  ASSERT_TRUE(t.LoadPair(ep.data(), ep.size(), table.data(), table.size()).ok);
+  EXPECT_EQ(t.warnings(), std::vector<std::string>{
+                              "SMBIOS table holds 21 of the 100 bytes its entry point announces; read to its end"});
+  EXPECT_EQ(t.count(), 2u);
+  // A new load forgets them.
+  ASSERT_TRUE(t.LoadPair(ep.data(), ep.size(), table.data(), 0).ok);
+  EXPECT_EQ(t.warnings().size(), 1u);
+  const Bytes clean = Image2(SmallTable(), 3);
+  ASSERT_TRUE(t.LoadDumpImage(clean.data(), clean.size()).ok);
+  EXPECT_TRUE(t.warnings().empty());
 }
 
 TEST(SmbiosTableSmall, WalkEndsAtEndOfTableCountOrType127) {
@@ -480,7 +573,7 @@ TEST(SmbiosTableSmall, WalkEndsAtEndOfTableCountOrType127) {
     SmbiosTable t = LoadImage(c.image, &r);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(t.count(), c.kept);
-    EXPECT_EQ(t.warning(), "");
+    EXPECT_TRUE(t.warnings().empty()) << Joined(t.warnings());
     EXPECT_EQ(t.dropped(), 0u);
   }
 }
@@ -490,7 +583,7 @@ TEST(SmbiosTableSmall, ShortTableIsServedAsFarAsItGoes) {
   // Announce more than there is: every structure is there, with a note.
   SmbiosTable t = LoadImage(Image(Entry2(0x20, static_cast<uint16_t>(table.size() + 100), 0), table));
   EXPECT_EQ(t.count(), 3u);
-  EXPECT_NE(t.warning(), "");
+  EXPECT_EQ(t.warnings().size(), 1u) << Joined(t.warnings());
   EXPECT_EQ(t.dropped(), 0u);
 }
 
@@ -582,7 +675,7 @@ TEST(SmbiosTableSmall, EntryPointKindsAndWhereTheTableIs) {
     EXPECT_EQ(minor, c.minor);
     EXPECT_EQ(t.table_offset(), c.offset);
     EXPECT_EQ(t.count(), 3u);
-    EXPECT_EQ(t.warning(), "");
+    EXPECT_TRUE(t.warnings().empty()) << Joined(t.warnings());
   }
 }
 
@@ -648,8 +741,13 @@ TEST(SmbiosTableFiles, ArgumentForms) {
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.error.rfind("no SMBIOS entry point", 0), 0u) << r.error;
 
-  // Whatever this machine allows, auto answers.
+  // Whatever this machine allows, auto answers; when it finds nothing, it
+  // says why, and that is no warning.
   EXPECT_TRUE(t.Load("auto").ok);
+  if (!t.present()) {
+    EXPECT_EQ(t.auto_reason().rfind(std::string(SmbiosTable::kSysfsDir) + ": ", 0), 0u) << t.auto_reason();
+    EXPECT_TRUE(t.warnings().empty());
+  }
 
   std::remove(file.c_str());
   std::remove((dir + "/DMI").c_str());

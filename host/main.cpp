@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
 
   LoadedModule module;
   std::string error;
-  if (!module.Load(o.module.empty() ? DefaultModulePath() : o.module, &error)) return Fail(error);
+  if (!module.Load(o.module, &error)) return Fail(error);
   const ModuleEntryPoints& m = module.entry();
   if (o.version) {
     std::printf("qelvcheck %s\nmodule %s\n", QELV_VERSION_TEXT, m.GetExtDLLVersion());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/commands.h"
 #include "host/host_log.h"
 #include "host/inputs.h"
 #include "host/module.h"
@@ -167,6 +168,9 @@ int main(int argc, char** argv) {
   // Past a file-size limit a write fails and is reported, rather than the
   // signal ending the run halfway through writing.
   std::signal(SIGXFSZ, SIG_IGN);
+  if (argc > 1) {
+    if (CommandMain command = FindCommand(argv[1])) return command(argc - 1, argv + 1);
+  }
   Options o;
   int status = ParseOptions(argc, argv, &o);
   if (status == 0) return EndStandardOutput(status);

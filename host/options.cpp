@@ -125,7 +125,7 @@ int ParseOptions(int argc, char** argv, Options* o) {
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_option("--log", o->log, "append the module's log lines to FILE, or - for standard error")
       ->type_name("FILE|-");
-  app.add_option("--module", o->module, "the module to load (default: libqelvcpu.so beside qelvcheck)")
+  app.add_option("--module", o->module, "the module to load (default: libqelvcpu.so beside qelvcheck, else ../lib/qelvcpu/)")
       ->type_name("PATH");
   app.add_option("--cpu", cpu, "ask on processor N (default: the first one the run may use)")->type_name("N");
   app.add_option("--save-cpuid-dump", o->save_cpuid_dump, "also save this machine's CPUID leaves to FILE (cpuid -r form)")

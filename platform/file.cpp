@@ -3,15 +3,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 
+#include "platform/handles.h"
 #include "platform/win_file.h"
 #include "platform/win_kernel.h"
 
 namespace {
 
-// A file handle is a small heap object holding the descriptor.
-struct FileHandle {
+// A file handle's object: the descriptor, closed with the handle.
+struct FileHandle : qelv::handles::Object {
+  explicit FileHandle(int d) : fd(d) {}
+  ~FileHandle() override { close(fd); }
   int fd;
 };
 
@@ -33,13 +37,9 @@ DWORD ErrnoToWin32(int e) {
   }
 }
 
-FileHandle* AsFile(HANDLE h) {
-  // Null, INVALID_HANDLE_VALUE and the small negative pseudo-handles
-  // (current process, current thread) are no files.
-  intptr_t v = reinterpret_cast<intptr_t>(h);
-  if (v == 0 || (v < 0 && v > -16)) return nullptr;
-  return static_cast<FileHandle*>(h);
-}
+// Null, INVALID_HANDLE_VALUE, the pseudo-handles (current process, current
+// thread) and handles of other kinds are no files.
+FileHandle* AsFile(HANDLE h) { return qelv::handles::Get<FileHandle>(h); }
 
 }  // namespace
 
@@ -83,8 +83,13 @@ HANDLE WINAPI CreateFileA(LPCSTR name, DWORD access, DWORD, LPVOID, DWORD dispos
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
+  HANDLE handle = qelv::handles::Add(std::make_unique<FileHandle>(fd));
+  if (handle == nullptr) {
+    SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+    return INVALID_HANDLE_VALUE;
+  }
   SetLastError(ERROR_SUCCESS);
-  return new FileHandle{fd};
+  return handle;
 }
 
 BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD to_read, LPDWORD read_count, LPVOID) {
@@ -168,13 +173,10 @@ DWORD WINAPI GetFileSize(HANDLE file, LPDWORD size_high) {
 }
 
 BOOL WINAPI CloseHandle(HANDLE handle) {
-  FileHandle* f = AsFile(handle);
-  if (f == nullptr) {
+  if (!qelv::handles::Close(handle)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  int r = close(f->fd);
-  delete f;
-  SetLastError(r == 0 ? ERROR_SUCCESS : ERROR_INVALID_HANDLE);
-  return r == 0;
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
 }

@@ -144,10 +144,13 @@ int ReportClockMhz(CInfoItem* root) {
 
 // What the run saves beside the report; the report's clock goes into the
 // dump so that a replay shows it too.
-int SaveReplayFiles(const Options& o, int clock_mhz) {
-  if (o.save_cpuid_dump.empty()) return 0;
-  std::string text = qelv::FormatRawCpuidDump(qelv::ActiveProcessor(), clock_mhz > 0 ? clock_mhz : 0), error;
-  if (!qelv::WriteFileAtomically(o.save_cpuid_dump, text, &error)) return Fail(error);
+int SaveReplayFiles(const Options& o, int clock_mhz, const SmbiosTable& smbios) {
+  std::string error;
+  if (!o.save_cpuid_dump.empty()) {
+    std::string text = qelv::FormatRawCpuidDump(qelv::ActiveProcessor(), clock_mhz > 0 ? clock_mhz : 0);
+    if (!qelv::WriteFileAtomically(o.save_cpuid_dump, text, &error)) return Fail(error);
+  }
+  if (!o.save_smbios.empty() && !smbios.SaveDumpBin(o.save_smbios, &error)) return Fail(error);
   return 0;
 }
 
@@ -199,6 +202,9 @@ int main(int argc, char** argv) {
   if (o.smbios != "none") {
     SmbiosLoadResult r = smbios.Load(o.smbios);
     if (!r.ok) return Fail(o.smbios + ": " + r.error);
+    // What is valid is used; what was cut or dropped is said.
+    const std::string source = o.smbios == "auto" ? SmbiosTable::kSysfsDir : o.smbios;
+    for (const std::string& w : smbios.warnings()) Warn(source + ": " + w);
   }
   InstallServices(&smbios, o.wmi);
 
@@ -221,7 +227,7 @@ int main(int argc, char** argv) {
   }
   std::string bytes = Output(tree, o);
   if (o.feature_flag_given) delete tree;
-  if ((status = SaveReplayFiles(o, clock_mhz)) != 0) {
+  if ((status = SaveReplayFiles(o, clock_mhz, smbios)) != 0) {
     m.StopDLL();
     ReleaseServices();
     CloseLog();

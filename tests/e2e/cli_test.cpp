@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -33,6 +34,34 @@ TEST(Cli, SavedCpuidDumpReplaysThisMachinesReport) {
   ASSERT_EQ(replay.status, 0) << replay.err;
   EXPECT_TRUE(replay.out == here.out);
   EXPECT_TRUE(replay.err.empty()) << replay.err;
+}
+
+// With a table from a file: both saves replay the same report.
+TEST(Cli, SavedDumpAndTableReplayTheReport) {
+  TempDir tmp;
+  const std::string table = kData + "/smbios/ProLiant-DL585-G2.1.dmidump";
+  std::string dump = tmp.File("this.cpuid"), saved = tmp.File("this.smbios");
+  Result here = Qelvcheck("--format json --smbios " + table + " --save-cpuid-dump " + dump + " --save-smbios " + saved);
+  ASSERT_EQ(here.status, 0) << here.err;
+  Result replay = Qelvcheck("--format json --cpuid-dump " + dump + " --smbios " + saved);
+  ASSERT_EQ(replay.status, 0) << replay.err;
+  EXPECT_TRUE(replay.out == here.out);
+  EXPECT_TRUE(Slurp(saved) == Slurp(table)) << "a table at 0x20 is saved as it was";
+  // No table read, none to save.
+  Result none = Qelvcheck("--smbios " + tmp.path() + "/missing --save-smbios " + saved);
+  EXPECT_EQ(none.status, 1);
+}
+
+TEST(Cli, CutTableIsUsedAndSaid) {
+  TempDir tmp;
+  const std::string whole = Slurp(kData + "/smbios/ProLiant-DL585-G2.1.dmidump");
+  const std::string cut = tmp.File("cut.bin", whole.substr(0, whole.size() - 100));
+  Result r = Qelvcheck("--format json --cpuid-dump " + kKatmai + " --wmi none --smbios " + cut);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err.rfind("qelvcheck: warning: " + cut + ": SMBIOS table holds ", 0), 0u) << r.err;
+  // Cut inside a structure: that one is dropped, and said too.
+  EXPECT_NE(r.err.find("\nqelvcheck: warning: " + cut + ": SMBIOS structure at table offset "), std::string::npos);
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2);
 }
 
 TEST(Cli, PinningKeepsTheMachinesProcessorCount) {

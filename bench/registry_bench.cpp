@@ -58,15 +58,22 @@ BENCHMARK(BM_LoadValuesInOneKey)->Arg(10000)->Arg(40000)->Unit(benchmark::kMilli
 void BM_LoadKeysOfOneValue(benchmark::State& state) { Load(state, KeysOfOneValue(static_cast<int>(state.range(0)))); }
 BENCHMARK(BM_LoadKeysOfOneValue)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
-void BM_EnumerateSubkeys(benchmark::State& state) {
+// A fresh registry holding text, and its bench key; null when it did not load.
+HKEY LoadedBenchKey(benchmark::State& state, const std::string& text) {
   FreshRegistry();
   std::string error;
-  if (!qelv::registry::ApplyRegText(KeysOfOneValue(static_cast<int>(state.range(0))), "bench.reg", &error)) {
+  if (!qelv::registry::ApplyRegText(text, "bench.reg", &error)) {
     state.SkipWithError(error.c_str());
-    return;
+    return nullptr;
   }
   HKEY key = nullptr;
   RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Bench", 0, KEY_READ, &key);
+  return key;
+}
+
+void BM_EnumerateSubkeys(benchmark::State& state) {
+  HKEY key = LoadedBenchKey(state, KeysOfOneValue(static_cast<int>(state.range(0))));
+  if (key == nullptr) return;
   for (auto _ : state) {
     for (DWORD i = 0;; ++i) {
       char name[32];
@@ -81,14 +88,8 @@ void BM_EnumerateSubkeys(benchmark::State& state) {
 BENCHMARK(BM_EnumerateSubkeys)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 void BM_EnumerateValues(benchmark::State& state) {
-  FreshRegistry();
-  std::string error;
-  if (!qelv::registry::ApplyRegText(ValuesInOneKey(static_cast<int>(state.range(0))), "bench.reg", &error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  HKEY key = nullptr;
-  RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Bench", 0, KEY_READ, &key);
+  HKEY key = LoadedBenchKey(state, ValuesInOneKey(static_cast<int>(state.range(0))));
+  if (key == nullptr) return;
   for (auto _ : state) {
     for (DWORD i = 0;; ++i) {
       char name[32];

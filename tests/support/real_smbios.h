@@ -56,6 +56,10 @@ DmiOutput RunDmidecode(const std::string& dump_bin);
 // dmidecode reads only dump-bin files: the entry point rewritten to name
 // 0x20, then the table (a 3.x maximum size cut to the bytes there are).
 std::vector<uint8_t> DumpBinOf(std::vector<uint8_t> entry_point, const std::vector<uint8_t>& table);
+
+// A file's bytes (none when it cannot be read), and a file written whole.
+std::vector<uint8_t> ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& data);
 // dmidecode's reading of a real table, through a temporary dump-bin file
 // when the table is held in another form.
 DmiOutput DmidecodeOf(const RealSmbiosTable& t);

@@ -180,3 +180,13 @@ BOOL WINAPI CloseHandle(HANDLE handle) {
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }
+
+DWORD WINAPI GetFileAttributesA(LPCSTR) {
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  return INVALID_FILE_ATTRIBUTES;
+}
+
+BOOL WINAPI GetFileTime(HANDLE, LPFILETIME, LPFILETIME, LPFILETIME) {
+  SetLastError(ERROR_INVALID_HANDLE);
+  return FALSE;
+}

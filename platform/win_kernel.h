@@ -33,6 +33,17 @@ LPSTR WINAPI CharNextA(LPCSTR text);
 // --- resources (resource.cpp)
 int WINAPI LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int buffer_max);
 
+// --- environment and system folders (environment.cpp)
+// Replaces each %NAME% by the variable's value (a name not set stays as
+// written); answers the characters needed with the NUL, writing only when
+// they fit in size.
+DWORD WINAPI ExpandEnvironmentStringsA(LPCSTR source, LPSTR dest, DWORD size);
+// "C:\WINDOWS" (the spelling on drive C when the folder exists) and its
+// "system32"; the characters written without the NUL, or the size needed
+// with the NUL when size is too small.
+UINT WINAPI GetWindowsDirectoryA(LPSTR buffer, UINT size);
+UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size);
+
 // --- system information (sysinfo.cpp)
 struct SYSTEM_INFO {
   WORD wProcessorArchitecture;

@@ -34,6 +34,11 @@ LPSTR WINAPI CharNextA(LPCSTR text);
 int WINAPI LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int buffer_max);
 
 // --- environment and system folders (environment.cpp)
+// The variable's value (names matched without regard to case) and its
+// length; the size needed with the NUL when size is too small; 0 and
+// ERROR_ENVVAR_NOT_FOUND when it is not set. COMPUTERNAME, when not set,
+// answers the host name in upper case.
+DWORD WINAPI GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size);
 // Replaces each %NAME% by the variable's value (a name not set stays as
 // written); answers the characters needed with the NUL, writing only when
 // they fit in size.
@@ -43,6 +48,9 @@ DWORD WINAPI ExpandEnvironmentStringsA(LPCSTR source, LPSTR dest, DWORD size);
 // with the NUL when size is too small.
 UINT WINAPI GetWindowsDirectoryA(LPSTR buffer, UINT size);
 UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size);
+// The temporary folder (TMPDIR, else /tmp) as a Z: path with its trailing
+// backslash; the same length rules as GetWindowsDirectoryA.
+DWORD WINAPI GetTempPathA(DWORD size, LPSTR buffer);
 
 // --- system information (sysinfo.cpp)
 struct SYSTEM_INFO {
@@ -75,6 +83,8 @@ BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count);
 #define THREAD_PRIORITY_TIME_CRITICAL 15
 #define THREAD_PRIORITY_ERROR_RETURN 0x7FFFFFFF
 HANDLE WINAPI GetCurrentThread();
+// The pseudo-handle of this process, (HANDLE)-1 (security.cpp).
+HANDLE WINAPI GetCurrentProcess();
 int WINAPI GetThreadPriority(HANDLE thread);
 BOOL WINAPI SetThreadPriority(HANDLE thread, int priority);
 

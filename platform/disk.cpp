@@ -1,0 +1,16 @@
+#include "platform/win_disk.h"
+#include "platform/win_kernel.h"
+
+BOOL WINAPI GetDiskFreeSpaceA(LPCSTR, LPDWORD, LPDWORD, LPDWORD, LPDWORD) {
+  SetLastError(ERROR_PATH_NOT_FOUND);
+  return FALSE;
+}
+BOOL WINAPI GetDiskFreeSpaceExA(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER) {
+  SetLastError(ERROR_PATH_NOT_FOUND);
+  return FALSE;
+}
+UINT WINAPI GetDriveTypeA(LPCSTR) { return DRIVE_NO_ROOT_DIR; }
+BOOL WINAPI GetVolumeInformationA(LPCSTR, LPSTR, DWORD, LPDWORD, LPDWORD, LPDWORD, LPSTR, DWORD) {
+  SetLastError(ERROR_PATH_NOT_FOUND);
+  return FALSE;
+}

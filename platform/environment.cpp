@@ -10,6 +10,7 @@
 #include "platform/codepage.h"
 #include "platform/win_file.h"
 #include "platform/win_kernel.h"
+#include "platform/windows_path.h"
 
 extern char** environ;
 
@@ -35,6 +36,18 @@ bool LookUp(const std::string& cp932_name, std::string* value) {
         found = eq + 1;
         break;
       }
+    }
+  }
+  std::string host;
+  if (found == nullptr && strcasecmp(name.c_str(), "COMPUTERNAME") == 0) {
+    // Every Windows has a computer name; ours is the host's, as Windows
+    // spells it.
+    char buf[256] = {};
+    if (gethostname(buf, sizeof buf - 1) == 0 && buf[0] != '\0') {
+      host = buf;
+      host = host.substr(0, host.find('.'));
+      for (char& c : host) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+      found = host.c_str();
     }
   }
   if (found == nullptr) return false;
@@ -79,6 +92,15 @@ std::string WindowsDirectory() {
 
 }  // namespace
 
+DWORD WINAPI GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size) {
+  std::string value;
+  if (name == nullptr || *name == '\0' || std::strchr(name, '=') != nullptr || !LookUp(name, &value)) {
+    SetLastError(ERROR_ENVVAR_NOT_FOUND);
+    return 0;
+  }
+  return CopyOut(value, buffer, size);
+}
+
 DWORD WINAPI ExpandEnvironmentStringsA(LPCSTR source, LPSTR dest, DWORD size) {
   if (source == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -116,5 +138,12 @@ UINT WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size) {
   std::string windows = WindowsDirectory();
   std::string dir = qelv::MapWindowsPath(windows);
   return CopyOut(windows + "\\" + (dir.empty() ? std::string("system32") : ExistingSpelling(dir, "system32")), buffer,
+                 size);
+}
+
+DWORD WINAPI GetTempPathA(DWORD size, LPSTR buffer) {
+  const char* dir = std::getenv("TMPDIR");
+  std::string path = dir != nullptr && dir[0] == '/' ? dir : "/tmp";
+  return CopyOut(qelv::ToZDrivePath(path) + (path.find_first_not_of('/') == std::string::npos ? "" : "\\"), buffer,
                  size);
 }

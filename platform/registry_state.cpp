@@ -317,6 +317,28 @@ long DeleteValue(RegRoot root, const std::vector<std::string>& key, const std::s
   return s.Changed(op) ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
 }
 
+long QueryKeyInfo(RegRoot root, const std::vector<std::string>& key, KeyInfo* info) {
+  State& s = TheState();
+  std::lock_guard<std::mutex> lock(s.mu);
+  RegistryTree::Key* k = s.Tree().Find(root, key);
+  if (!k) return ERROR_KEY_DELETED;
+  KeyInfo out;
+  out.written = k->written();
+  out.subkeys = static_cast<uint32_t>(k->SubkeyCount());
+  for (size_t i = 0; i < k->SubkeyCount(); ++i) {
+    const size_t n = k->SubkeyAt(i)->name().size();
+    if (n > out.max_subkey_name) out.max_subkey_name = static_cast<uint32_t>(n);
+  }
+  out.values = static_cast<uint32_t>(k->ValueCount());
+  for (size_t i = 0; i < k->ValueCount(); ++i) {
+    const RegValue* v = k->ValueAt(i);
+    if (v->name.size() > out.max_value_name) out.max_value_name = static_cast<uint32_t>(v->name.size());
+    if (v->data.size() > out.max_value_data) out.max_value_data = static_cast<uint32_t>(v->data.size());
+  }
+  *info = out;
+  return ERROR_SUCCESS;
+}
+
 long EnumKey(RegRoot root, const std::vector<std::string>& key, uint32_t index, std::string* name, uint64_t* written) {
   State& s = TheState();
   std::lock_guard<std::mutex> lock(s.mu);

@@ -82,6 +82,12 @@ long SetValue(RegRoot root, const std::vector<std::string>& key, const std::stri
 long DeleteValue(RegRoot root, const std::vector<std::string>& key, const std::string& name);
 // Subkeys in sorted order, values in order of creation; ERROR_NO_MORE_ITEMS
 // past the end.
+struct KeyInfo {
+  uint32_t subkeys = 0, max_subkey_name = 0;  // names in bytes, without the NUL
+  uint32_t values = 0, max_value_name = 0, max_value_data = 0;
+  uint64_t written = 0;
+};
+long QueryKeyInfo(RegRoot root, const std::vector<std::string>& key, KeyInfo* info);
 long EnumKey(RegRoot root, const std::vector<std::string>& key, uint32_t index, std::string* name, uint64_t* written);
 long EnumValue(RegRoot root, const std::vector<std::string>& key, uint32_t index, std::string* name, uint32_t* type,
                std::string* data);

@@ -1,9 +1,15 @@
-// KERNEL32.DLL and USER32.DLL as the platform answers them: tables of the
+// KERNEL32.DLL, USER32.DLL and ADVAPI32.DLL as the platform answers them: tables of the
 // functions it implements, for late-bound calls by name.
+#include "platform/win_disk.h"
 #include "platform/win_file.h"
 #include "platform/win_kernel.h"
+#include "platform/win_message.h"
 #include "platform/win_module.h"
+#include "platform/win_osversion.h"
+#include "platform/win_profile.h"
 #include "platform/win_registry.h"
+#include "platform/win_security.h"
+#include "platform/win_user.h"
 
 namespace qelv {
 namespace {
@@ -16,15 +22,30 @@ FARPROC Proc(F* f) {
 const ExportEntry kKernel32Entries[] = {
     {"CloseHandle", Proc(&CloseHandle)},
     {"CreateFileA", Proc(&CreateFileA)},
+    {"ExpandEnvironmentStringsA", Proc(&ExpandEnvironmentStringsA)},
+    {"FormatMessageA", Proc(&FormatMessageA)},
     {"FreeLibrary", Proc(&FreeLibrary)},
+    {"GetCurrentProcess", Proc(&GetCurrentProcess)},
     {"GetCurrentThread", Proc(&GetCurrentThread)},
+    {"GetDiskFreeSpaceA", Proc(&GetDiskFreeSpaceA)},
+    {"GetDiskFreeSpaceExA", Proc(&GetDiskFreeSpaceExA)},
+    {"GetDriveTypeA", Proc(&GetDriveTypeA)},
+    {"GetEnvironmentVariableA", Proc(&GetEnvironmentVariableA)},
     {"GetFileSize", Proc(&GetFileSize)},
     {"GetLastError", Proc(&GetLastError)},
+    {"GetPrivateProfileStringA", Proc(&GetPrivateProfileStringA)},
     {"GetProcAddress", Proc(&GetProcAddress)},
+    {"GetSystemDirectoryA", Proc(&GetSystemDirectoryA)},
     {"GetSystemInfo", Proc(&GetSystemInfo)},
+    {"GetTempPathA", Proc(&GetTempPathA)},
     {"GetThreadPriority", Proc(&GetThreadPriority)},
+    {"GetVersionExA", Proc(&GetVersionExA)},
+    {"GetVolumeInformationA", Proc(&GetVolumeInformationA)},
+    {"GetWindowsDirectoryA", Proc(&GetWindowsDirectoryA)},
     {"IsDBCSLeadByte", Proc(&IsDBCSLeadByte)},
     {"LoadLibraryA", Proc(&LoadLibraryA)},
+    {"LocalAlloc", Proc(&LocalAlloc)},
+    {"LocalFree", Proc(&LocalFree)},
     {"OutputDebugStringA", Proc(&OutputDebugStringA)},
     {"QueryPerformanceCounter", Proc(&QueryPerformanceCounter)},
     {"QueryPerformanceFrequency", Proc(&QueryPerformanceFrequency)},
@@ -38,15 +59,35 @@ const ExportEntry kKernel32Entries[] = {
     {nullptr, nullptr},
 };
 
+// No layered-window functions: there is no window system to lend them.
 const ExportEntry kUser32Entries[] = {
-    {"CharNextA", Proc(&CharNextA)}, {"CharUpperA", Proc(&CharUpperA)}, {"LoadStringA", Proc(&LoadStringA)},
-    {"wsprintfA", Proc(&wsprintfA)}, {"wvsprintfA", Proc(&wvsprintfA)}, {nullptr, nullptr},
+    {"CharNextA", Proc(&CharNextA)},
+    {"CharUpperA", Proc(&CharUpperA)},
+    {"GetSystemMetrics", Proc(&GetSystemMetrics)},
+    {"LoadStringA", Proc(&LoadStringA)},
+    {"PeekMessageA", Proc(&PeekMessageA)},
+    {"wsprintfA", Proc(&wsprintfA)},
+    {"wvsprintfA", Proc(&wvsprintfA)},
+    {nullptr, nullptr},
 };
 
 const ExportEntry kAdvapi32Entries[] = {
+    {"AllocateAndInitializeSid", Proc(&AllocateAndInitializeSid)},
+    {"EqualSid", Proc(&EqualSid)},
+    {"FreeSid", Proc(&FreeSid)},
+    {"GetTokenInformation", Proc(&GetTokenInformation)},
+    {"IsValidSid", Proc(&IsValidSid)},
+    {"OpenProcessToken", Proc(&OpenProcessToken)},
     {"RegCloseKey", Proc(&RegCloseKey)},
+    {"RegCreateKeyExA", Proc(&RegCreateKeyExA)},
+    {"RegDeleteKeyA", Proc(&RegDeleteKeyA)},
+    {"RegDeleteValueA", Proc(&RegDeleteValueA)},
+    {"RegEnumKeyExA", Proc(&RegEnumKeyExA)},
+    {"RegEnumValueA", Proc(&RegEnumValueA)},
     {"RegOpenKeyExA", Proc(&RegOpenKeyExA)},
+    {"RegQueryInfoKeyA", Proc(&RegQueryInfoKeyA)},
     {"RegQueryValueExA", Proc(&RegQueryValueExA)},
+    {"RegSetValueExA", Proc(&RegSetValueExA)},
     {nullptr, nullptr},
 };
 

@@ -31,14 +31,35 @@
 #define KEY_SET_VALUE 0x0002
 #define KEY_CREATE_SUB_KEY 0x0004
 #define KEY_ENUMERATE_SUB_KEYS 0x0008
+#define KEY_NOTIFY 0x0010
+#define KEY_CREATE_LINK 0x0020
 #define KEY_READ 0x20019
+#define KEY_EXECUTE 0x20019
 #define KEY_WRITE 0x20006
 #define KEY_ALL_ACCESS 0xF003F
+#define MAXIMUM_ALLOWED 0x02000000u
+#define GENERIC_ALL 0x10000000u
+#define GENERIC_EXECUTE 0x20000000u
 
 LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR sub_key, DWORD options, REGSAM desired, PHKEY result);
 LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR value_name, LPDWORD reserved, LPDWORD type, LPBYTE data,
                                 LPDWORD data_size);
 LSTATUS WINAPI RegCloseKey(HKEY key);
+// A key handle has the rights asked for when it was opened or created
+// (KEY_READ, KEY_WRITE, ...; the GENERIC_ and MAXIMUM_ALLOWED forms map to
+// them); a call it lacks the right for answers ERROR_ACCESS_DENIED:
+// queries and RegEnumValueA need KEY_QUERY_VALUE, RegEnumKeyExA
+// KEY_ENUMERATE_SUB_KEYS, RegSetValueExA and RegDeleteValueA
+// KEY_SET_VALUE, RegCreateKeyExA of a new key KEY_CREATE_SUB_KEY. The
+// predefined roots have every right.
+
+// Counts and the longest names and data of a key, for sizing the buffers
+// of the enumerations: name lengths in bytes without the NUL, data in
+// bytes. The class is always empty. Any output may be null.
+LSTATUS WINAPI RegQueryInfoKeyA(HKEY key, LPSTR class_name, LPDWORD class_size, LPDWORD reserved, LPDWORD subkeys,
+                                LPDWORD max_subkey_length, LPDWORD max_class_length, LPDWORD values,
+                                LPDWORD max_value_name_length, LPDWORD max_value_length,
+                                LPDWORD security_descriptor_size, PFILETIME last_write_time);
 
 // security: a SECURITY_ATTRIBUTES pointer in Win32; only null is meaningful here.
 LSTATUS WINAPI RegCreateKeyExA(HKEY key, LPCSTR sub_key, DWORD reserved, LPSTR class_name, DWORD options,

@@ -1,5 +1,11 @@
 #include "framework/app.h"
 
+#include "platform/win_user.h"
+
+#ifndef WM_QUIT
+#define WM_QUIT 0x0012
+#endif
+
 namespace {
 CWinApp* g_app = nullptr;
 HINSTANCE g_resource = nullptr;
@@ -11,7 +17,14 @@ CWinApp::~CWinApp() {
   if (g_app == this) g_app = nullptr;
 }
 
+BOOL CWinThread::PumpMessage() {
+  MSG msg;
+  if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return TRUE;
+  return msg.message != WM_QUIT ? TRUE : FALSE;
+}
+
 CWinApp* AfxGetApp() { return g_app; }
+CWinThread* AfxGetThread() { return g_app; }
 HINSTANCE AfxGetResourceHandle() { return g_resource; }
 void AfxSetResourceHandle(HINSTANCE instance) {
   g_resource = instance;

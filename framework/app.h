@@ -4,7 +4,15 @@
 
 #include "framework/object.h"
 
-class CWinApp : public CObject {
+// A thread of the framework and its message queue.
+class CWinThread : public CObject {
+ public:
+  // Takes one waiting message off the thread's queue; FALSE when that
+  // message asks the thread to quit. There are no windows to hand it to.
+  virtual BOOL PumpMessage();
+};
+
+class CWinApp : public CWinThread {
  public:
   explicit CWinApp(const char* app_name = nullptr);
   ~CWinApp();
@@ -17,5 +25,8 @@ class CWinApp : public CObject {
 };
 
 CWinApp* AfxGetApp();
+// The calling thread's object: the application's, as the module's code
+// runs on the host's thread.
+CWinThread* AfxGetThread();
 HINSTANCE AfxGetResourceHandle();
 void AfxSetResourceHandle(HINSTANCE instance);

@@ -25,6 +25,7 @@
 #include "platform/cpuid_dump.h"
 #include "platform/processor.h"
 #include "platform/debug_output.h"
+#include "platform/os_identity.h"
 #include "platform/reg_file.h"
 #include "res/version.h"
 
@@ -114,6 +115,10 @@ std::string Environment(const char* name) {
 // Checks the platform settings before the module sees them: those of the
 // command line, else those the user set in the environment.
 int PrepareEnvironment(Options* o, HandedFiles* handed, ActiveDump* active) {
+  // A bad identity is refused before the module could run on the default.
+  qelv::OsIdentity identity;
+  std::string os_error;
+  if (!qelv::ParseOsVersionSetting(Environment("QELV_OS_VERSION"), &identity, &os_error)) return Fail(os_error);
   const std::string dump = o->cpuid_dump.empty() ? Environment("QELV_CPUID_DUMP") : o->cpuid_dump;
   int status = 0;
   if (!dump.empty()) {

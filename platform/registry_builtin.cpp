@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/win_osversion.h"
 #include "platform/win_registry.h"
+#include "platform/windows_path.h"
 
 namespace qelv::registry {
 namespace {
@@ -83,30 +85,125 @@ void SetSz(RegistryTree* tree, RegRoot root, const std::string& path, const char
   tree->SetValue(tree->Create(root, parts, nullptr), name, REG_SZ, Sz(text));
 }
 
-// The keys of a default Windows 10 Pro installation (NT 10.0, build
-// 19045) used by one user named "user".
+// What a release calls itself; only for an identity that is its preset
+// unchanged.
+struct ReleaseNames {
+  const char* preset;
+  const char* product_name;
+  const char* edition;  // EditionID, null before Vista
+};
+constexpr ReleaseNames kReleaseNames[] = {
+    {"win95", "Microsoft Windows 95", nullptr},
+    {"win95osr2", "Microsoft Windows 95", nullptr},
+    {"win98", "Microsoft Windows 98", nullptr},
+    {"win98se", "Microsoft Windows 98", nullptr},
+    {"winme", "Microsoft Windows ME", nullptr},
+    {"nt4ws", "Microsoft Windows NT", nullptr},
+    {"nt4srv", "Microsoft Windows NT", nullptr},
+    {"nt4tse", "Microsoft Windows NT", nullptr},
+    {"win2000", "Microsoft Windows 2000", nullptr},
+    {"win2000srv", "Microsoft Windows 2000", nullptr},
+    {"xphome", "Microsoft Windows XP", nullptr},
+    {"xppro", "Microsoft Windows XP", nullptr},
+    {"srv2003", "Microsoft Windows Server 2003", nullptr},
+    {"vista", "Windows Vista (TM) Business", "Business"},
+    {"win7", "Windows 7 Professional", "Professional"},
+    // Windows 11 still calls itself Windows 10 here.
+    {"win10", "Windows 10 Pro", "Professional"},
+    {"win11", "Windows 10 Pro", "Professional"},
+    {"srv2022", "Windows Server 2022 Standard", "ServerStandard"},
+};
+
+const ReleaseNames* NamesOf(const OsIdentity& id) {
+  OsIdentity preset;
+  std::string unused;
+  if (!ParseOsVersionSetting(id.preset, &preset, &unused) || preset != id) return nullptr;
+  for (const ReleaseNames& r : kReleaseNames) {
+    if (id.preset == r.preset) return &r;
+  }
+  return nullptr;
+}
+
+// ProductSuite: the names of the suite bits, "Terminal Server" first as
+// Terminal Server Edition wrote it; a multi-string.
+std::string ProductSuite(uint32_t mask) {
+  static const struct {
+    uint32_t bit;
+    const char* name;
+  } kSuites[] = {
+      {VER_SUITE_TERMINAL, "Terminal Server"},
+      {VER_SUITE_SMALLBUSINESS, "Small Business"},
+      {VER_SUITE_ENTERPRISE, "Enterprise"},
+      {VER_SUITE_BACKOFFICE, "BackOffice"},
+      {VER_SUITE_COMMUNICATIONS, "CommunicationServer"},
+      {VER_SUITE_SMALLBUSINESS_RESTRICTED, "Small Business(Restricted)"},
+      {VER_SUITE_EMBEDDEDNT, "EmbeddedNT"},
+      {VER_SUITE_DATACENTER, "DataCenter"},
+      {VER_SUITE_PERSONAL, "Personal"},
+      {VER_SUITE_BLADE, "Blade"},
+  };
+  std::string out;
+  for (const auto& s : kSuites) {
+    if (mask & s.bit) out += std::string(s.name) + '\0';
+  }
+  return out + '\0';
+}
+
+const char* ProductType(uint32_t product_type) {
+  switch (product_type) {
+    case VER_NT_WORKSTATION:
+      return "WinNT";
+    case VER_NT_DOMAIN_CONTROLLER:
+      return "LanmanNT";
+    default:
+      return "ServerNT";
+  }
+}
+
+void AddVersionKeys(RegistryTree* tree, const OsIdentity& id) {
+  const RegRoot lm = RegRoot::kLocalMachine;
+  const ReleaseNames* names = NamesOf(id);
+  if (id.platform != VER_PLATFORM_WIN32_NT) {
+    // The Windows 95 family keeps its version beside the program folders.
+    char number[32];
+    std::snprintf(number, sizeof number, "%u.%02u.%u", id.major, id.minor, id.build);
+    const char* cv = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+    SetSz(tree, lm, cv, "VersionNumber", number);
+    if (names) SetSz(tree, lm, cv, "ProductName", names->product_name);
+    return;
+  }
+  const char* options = "SYSTEM\\CurrentControlSet\\Control\\ProductOptions";
+  SetSz(tree, lm, options, "ProductType", ProductType(id.product_type));
+  tree->SetValue(tree->Create(lm, SplitKeyPath(options), nullptr), "ProductSuite", REG_MULTI_SZ,
+                 ProductSuite(id.suite_mask));
+
+  const char* nt = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
+  // Windows 8.1 and later answer 6.3 here and their real version below.
+  char version[32];
+  std::snprintf(version, sizeof version, "%u.%u", id.major, id.minor);
+  SetSz(tree, lm, nt, "CurrentVersion", id.major >= 10 ? "6.3" : version);
+  SetSz(tree, lm, nt, "CurrentBuild", std::to_string(id.build).c_str());
+  SetSz(tree, lm, nt, "CurrentBuildNumber", std::to_string(id.build).c_str());
+  if (id.major >= 10) {
+    RegistryTree::Key* ntkey = tree->Create(lm, SplitKeyPath(nt), nullptr);
+    tree->SetValue(ntkey, "CurrentMajorVersionNumber", REG_DWORD, Dword(id.major));
+    tree->SetValue(ntkey, "CurrentMinorVersionNumber", REG_DWORD, Dword(id.minor));
+  }
+  if (!id.csd.empty()) SetSz(tree, lm, nt, "CSDVersion", id.csd.c_str());
+  if (names) SetSz(tree, lm, nt, "ProductName", names->product_name);
+  if (names && names->edition) SetSz(tree, lm, nt, "EditionID", names->edition);
+  if (id.major >= 6) SetSz(tree, lm, nt, "InstallationType", id.product_type == VER_NT_WORKSTATION ? "Client" : "Server");
+  SetSz(tree, lm, nt, "SystemRoot", "C:\\WINDOWS");
+  SetSz(tree, lm, nt, "PathName", "C:\\WINDOWS");
+}
+
+// The program-files and shell-folder keys of a default installation used
+// by one user named "user".
 void AddSystemKeys(RegistryTree* tree) {
   const RegRoot lm = RegRoot::kLocalMachine;
-  const char* options = "SYSTEM\\CurrentControlSet\\Control\\ProductOptions";
-  SetSz(tree, lm, options, "ProductType", "WinNT");
-  tree->SetValue(tree->Create(lm, SplitKeyPath(options), nullptr), "ProductSuite", REG_MULTI_SZ, std::string(1, '\0'));
-
   const char* cv = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
   SetSz(tree, lm, cv, "ProgramFilesDir", "C:\\Program Files");
   SetSz(tree, lm, cv, "CommonFilesDir", "C:\\Program Files\\Common Files");
-
-  const char* nt = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
-  SetSz(tree, lm, nt, "CurrentVersion", "6.3");
-  SetSz(tree, lm, nt, "CurrentBuild", "19045");
-  SetSz(tree, lm, nt, "CurrentBuildNumber", "19045");
-  RegistryTree::Key* ntkey = tree->Create(lm, SplitKeyPath(nt), nullptr);
-  tree->SetValue(ntkey, "CurrentMajorVersionNumber", REG_DWORD, Dword(10));
-  tree->SetValue(ntkey, "CurrentMinorVersionNumber", REG_DWORD, Dword(0));
-  SetSz(tree, lm, nt, "ProductName", "Windows 10 Pro");
-  SetSz(tree, lm, nt, "EditionID", "Professional");
-  SetSz(tree, lm, nt, "InstallationType", "Client");
-  SetSz(tree, lm, nt, "SystemRoot", "C:\\WINDOWS");
-  SetSz(tree, lm, nt, "PathName", "C:\\WINDOWS");
 
   static const char* const kCommon[][2] = {
       {"Common AppData", "C:\\ProgramData"},
@@ -172,9 +269,16 @@ ProcessorFacts ReadProcessorFacts() {
   return f;
 }
 
-void AddBuiltinKeys(RegistryTree* tree, const ProcessorFacts& facts) {
+void AddBuiltinKeys(RegistryTree* tree, const ProcessorFacts& facts, const OsIdentity& identity,
+                    const std::string& install_path) {
   AddProcessorKeys(tree, facts);
+  AddVersionKeys(tree, identity);
   AddSystemKeys(tree);
+  if (!install_path.empty()) {
+    SetSz(tree, RegRoot::kLocalMachine, "SOFTWARE\\Halden\\Qelvane", "InstallPath", install_path.c_str());
+  }
 }
+
+std::string BuiltinInstallPath() { return ToZDrivePath(ProgramFolder()); }
 
 }  // namespace qelv::registry

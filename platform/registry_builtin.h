@@ -1,9 +1,11 @@
 // The keys the emulated registry starts from, before any file or change:
 // HARDWARE\DESCRIPTION\System\CentralProcessor\N of the active processor,
-// ProductOptions of the emulated identity, and the version, shell-folder
-// and program-files values of a default installation.
+// ProductOptions and the version values of the emulated identity, the
+// product's own InstallPath (the running program's folder), and the
+// shell-folder and program-files values of a default installation.
 #pragma once
 
+#include "platform/os_identity.h"
 #include "platform/processor.h"
 #include "platform/registry_tree.h"
 
@@ -26,7 +28,12 @@ struct ProcessorFacts {
 // The facts of the active processor as they are now.
 ProcessorFacts ReadProcessorFacts();
 
-// Adds the built-in keys to the tree.
-void AddBuiltinKeys(RegistryTree* tree, const ProcessorFacts& facts);
+// Adds the built-in keys to the tree. install_path: the InstallPath text
+// (a Z: path), none when empty.
+void AddBuiltinKeys(RegistryTree* tree, const ProcessorFacts& facts, const OsIdentity& identity,
+                    const std::string& install_path);
+
+// The program's folder as the product records it, a Z: path.
+std::string BuiltinInstallPath();
 
 }  // namespace qelv::registry

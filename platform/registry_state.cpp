@@ -29,11 +29,13 @@ class State {
  public:
   std::mutex mu;
 
-  // Fills the tree at first use, and again when the processor changed.
+  // Fills the tree at first use, and again when the processor or the
+  // emulated identity changed.
   RegistryTree& Tree() {
     ProcessorFacts now = ReadProcessorFacts();
+    OsIdentity identity = CurrentOsIdentity();
     if (!loaded_) Load();
-    if (!built_ || now != facts_) Rebuild(now);
+    if (!built_ || now != facts_ || identity != identity_) Rebuild(now, identity);
     return tree_;
   }
 
@@ -89,14 +91,16 @@ class State {
     }
     const char* save = std::getenv("QELV_REGISTRY_SAVE");
     save_file_ = save ? save : "";
+    install_path_ = BuiltinInstallPath();
   }
 
-  void Rebuild(const ProcessorFacts& facts) {
+  void Rebuild(const ProcessorFacts& facts, const OsIdentity& identity) {
     tree_.Clear();
-    AddBuiltinKeys(&tree_, facts);
+    AddBuiltinKeys(&tree_, facts, identity, install_path_);
     tree_.Apply(file_ops_);
     tree_.Apply(changes_);
     facts_ = facts;
+    identity_ = identity;
     built_ = true;
   }
 
@@ -110,6 +114,8 @@ class State {
   bool built_ = false;
   RegistryTree tree_;
   ProcessorFacts facts_;
+  OsIdentity identity_;
+  std::string install_path_;
   std::vector<RegOp> file_ops_;
   std::vector<std::string> file_errors_;
   std::vector<RegOp> changes_;

@@ -34,4 +34,14 @@ class ScopedThreadPriorityObserver {
   ScopedThreadPriorityObserver& operator=(const ScopedThreadPriorityObserver&) = delete;
 };
 
+// The process token's Administrators group: while set, present (true) or
+// absent (false) whatever the account is; as found after the scope.
+class ScopedAdministrator {
+ public:
+  explicit ScopedAdministrator(bool administrator);
+  ~ScopedAdministrator();
+  ScopedAdministrator(const ScopedAdministrator&) = delete;
+  ScopedAdministrator& operator=(const ScopedAdministrator&) = delete;
+};
+
 }  // namespace qelv

@@ -9,6 +9,7 @@
 
 typedef HANDLE* PHANDLE;
 typedef DWORD* PDWORD;
+#define ANYSIZE_ARRAY 1
 typedef void* PVOID;
 typedef void* PSID;
 
@@ -16,6 +17,15 @@ struct SID_IDENTIFIER_AUTHORITY {
   BYTE Value[6];
 };
 typedef SID_IDENTIFIER_AUTHORITY* PSID_IDENTIFIER_AUTHORITY;
+
+// The layout behind a PSID: 8 bytes and 4 per sub-authority.
+struct SID {
+  BYTE Revision;  // SID_REVISION
+  BYTE SubAuthorityCount;
+  SID_IDENTIFIER_AUTHORITY IdentifierAuthority;
+  DWORD SubAuthority[ANYSIZE_ARRAY];
+};
+#define SID_REVISION 1
 
 #define SECURITY_NULL_SID_AUTHORITY {0, 0, 0, 0, 0, 0}
 #define SECURITY_WORLD_SID_AUTHORITY {0, 0, 0, 0, 0, 1}
@@ -36,7 +46,6 @@ struct SID_AND_ATTRIBUTES {
 #define SE_GROUP_ENABLED_BY_DEFAULT 0x00000002u
 #define SE_GROUP_ENABLED 0x00000004u
 
-#define ANYSIZE_ARRAY 1
 struct TOKEN_GROUPS {
   DWORD GroupCount;
   SID_AND_ATTRIBUTES Groups[ANYSIZE_ARRAY];

@@ -486,7 +486,7 @@ TEST_F(RegistryTest, EnvironmentFilesApplyInOrderOnTopOfTheBuiltIns) {
   unsetenv("QELV_REGISTRY");
   registry::ResetForTest();
   EXPECT_TRUE(registry::EnvironmentErrors().empty());
-  EXPECT_FALSE(registry::KeyExists(RegRoot::kLocalMachine, "SOFTWARE\\Halden"));
+  EXPECT_FALSE(registry::KeyExists(RegRoot::kLocalMachine, "SOFTWARE\\Halden\\HLWDATA"));
 }
 
 // A file past the size limit is a file that cannot be read, whether it

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/win_file.h"
 
 namespace qelv {
@@ -29,6 +30,13 @@ std::string DriveCRoot() {
   return std::string();
 }
 
+bool IsAscii(const std::string& s) {
+  for (unsigned char c : s) {
+    if (c >= 0x80) return false;
+  }
+  return true;
+}
+
 // Finds the entry of dir whose name equals name without regard to case;
 // the name itself when none does (so new files keep their spelling).
 std::string MatchComponent(const std::string& dir, const std::string& name) {
@@ -48,6 +56,27 @@ std::string MatchComponent(const std::string& dir, const std::string& name) {
   return found;
 }
 
+// The components of a Windows path in CP932: a trail byte 0x5C of a
+// double-byte character is part of its name, not a separator.
+std::vector<std::string> SplitComponents(const std::string& rest) {
+  std::vector<std::string> parts;
+  std::string cur;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    unsigned char ch = static_cast<unsigned char>(rest[i]);
+    if (IsCp932LeadByte(ch) && i + 1 < rest.size()) {
+      cur += rest[i];
+      cur += rest[++i];
+    } else if (ch == '\\' || ch == '/') {
+      if (!cur.empty()) parts.push_back(cur);
+      cur.clear();
+    } else {
+      cur += rest[i];
+    }
+  }
+  if (!cur.empty()) parts.push_back(cur);
+  return parts;
+}
+
 }  // namespace
 
 std::string MapWindowsPath(const std::string& path) {
@@ -65,31 +94,28 @@ std::string MapWindowsPath(const std::string& path) {
       return std::string();
     }
     rest = path.substr(2);
+  } else if (path.size() >= 2 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/')) {
+    return std::string();  // a network path: no share is mapped
   } else {
     // Relative to the working directory.
     root = ".";
     rest = path;
   }
-  std::vector<std::string> parts;
-  std::string cur;
-  for (char ch : rest) {
-    if (ch == '\\' || ch == '/') {
-      if (!cur.empty()) parts.push_back(cur);
-      cur.clear();
-    } else {
-      cur += ch;
-    }
-  }
-  if (!cur.empty()) parts.push_back(cur);
   std::string out = root;
-  for (const std::string& part : parts) {
+  for (const std::string& part : SplitComponents(rest)) {
     if (part == ".") continue;
     if (part == "..") {
+      // Never above the drive's root, as on Windows.
       size_t slash = out.rfind('/');
-      if (slash != std::string::npos && slash > 0) out.erase(slash);
+      if (slash != std::string::npos && slash >= root.size() && out.compare(slash, 3, "/..") != 0) {
+        out.erase(slash);
+      } else if (root == ".") {
+        out += "/..";  // a relative path may climb above the working folder
+      }
       continue;
     }
-    out += "/" + MatchComponent(out, part);
+    // Names on Linux are UTF-8; the A interface spells them in CP932.
+    out += "/" + MatchComponent(out, IsAscii(part) ? part : Cp932ToUtf8(part));
   }
   if (out.empty()) out = "/";
   return out;

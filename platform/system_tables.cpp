@@ -1,8 +1,9 @@
-// KERNEL32.DLL, USER32.DLL and ADVAPI32.DLL as the platform answers them: tables of the
-// functions it implements, for late-bound calls by name.
+// KERNEL32.DLL, USER32.DLL, ADVAPI32.DLL and VERSION.DLL as the platform
+// answers them: tables of the functions it implements, for late-bound calls by name.
 #include "platform/win_disk.h"
 #include "platform/win_file.h"
 #include "platform/win_kernel.h"
+#include "platform/win_locale.h"
 #include "platform/win_message.h"
 #include "platform/win_module.h"
 #include "platform/win_osversion.h"
@@ -10,6 +11,7 @@
 #include "platform/win_registry.h"
 #include "platform/win_security.h"
 #include "platform/win_user.h"
+#include "platform/win_version.h"
 
 namespace qelv {
 namespace {
@@ -23,6 +25,8 @@ const ExportEntry kKernel32Entries[] = {
     {"CloseHandle", Proc(&CloseHandle)},
     {"CreateFileA", Proc(&CreateFileA)},
     {"ExpandEnvironmentStringsA", Proc(&ExpandEnvironmentStringsA)},
+    {"FileTimeToDosDateTime", Proc(&FileTimeToDosDateTime)},
+    {"FileTimeToLocalFileTime", Proc(&FileTimeToLocalFileTime)},
     {"FormatMessageA", Proc(&FormatMessageA)},
     {"FreeLibrary", Proc(&FreeLibrary)},
     {"GetCurrentProcess", Proc(&GetCurrentProcess)},
@@ -31,8 +35,11 @@ const ExportEntry kKernel32Entries[] = {
     {"GetDiskFreeSpaceExA", Proc(&GetDiskFreeSpaceExA)},
     {"GetDriveTypeA", Proc(&GetDriveTypeA)},
     {"GetEnvironmentVariableA", Proc(&GetEnvironmentVariableA)},
+    {"GetFileAttributesA", Proc(&GetFileAttributesA)},
     {"GetFileSize", Proc(&GetFileSize)},
+    {"GetFileTime", Proc(&GetFileTime)},
     {"GetLastError", Proc(&GetLastError)},
+    {"GetLocaleInfoA", Proc(&GetLocaleInfoA)},
     {"GetPrivateProfileStringA", Proc(&GetPrivateProfileStringA)},
     {"GetProcAddress", Proc(&GetProcAddress)},
     {"GetSystemDirectoryA", Proc(&GetSystemDirectoryA)},
@@ -91,10 +98,18 @@ const ExportEntry kAdvapi32Entries[] = {
     {nullptr, nullptr},
 };
 
+const ExportEntry kVersionEntries[] = {
+    {"GetFileVersionInfoA", Proc(&GetFileVersionInfoA)},
+    {"GetFileVersionInfoSizeA", Proc(&GetFileVersionInfoSizeA)},
+    {"VerQueryValueA", Proc(&VerQueryValueA)},
+    {nullptr, nullptr},
+};
+
 const ExportTable kTables[] = {
     {"KERNEL32.DLL", kKernel32Entries},
     {"USER32.DLL", kUser32Entries},
     {"ADVAPI32.DLL", kAdvapi32Entries},
+    {"VERSION.DLL", kVersionEntries},
 };
 
 }  // namespace

@@ -5,8 +5,10 @@
 set -eu
 set_name=${1:-test}
 build=(cmake g++ libcli11-dev nlohmann-json3-dev)
-test=("${build[@]}" clang libgtest-dev libgmock-dev libbenchmark-dev dmidecode man-db groff-base)
-i386=(g++-multilib libgtest-dev:i386 libgmock-dev:i386)
+# Wine's DLLs and python3-pefile: real PE files and a reader of them that
+# no one here wrote, for the tests of qelvcheck files.
+test=("${build[@]}" clang libgtest-dev libgmock-dev libbenchmark-dev dmidecode man-db groff-base libwine:amd64 python3-pefile)
+i386=(g++-multilib libgtest-dev:i386 libgmock-dev:i386 libwine:i386)
 case "$set_name" in
   build) wanted=("${build[@]}") ;;
   test) wanted=("${test[@]}" "${i386[@]}") ;;

@@ -2,6 +2,12 @@
 
 #include <cstring>
 
+#include "host/command_drivers.h"
+#include "host/command_expand.h"
+#include "host/command_files.h"
+#include "host/command_model.h"
+#include "host/command_os.h"
+
 namespace qelv::host {
 namespace {
 
@@ -12,7 +18,11 @@ struct Command {
 
 // One line per command, in the order the help lists them.
 const Command kCommands[] = {
-    {nullptr, nullptr},
+    {"os", OsMain},
+    {"expand", ExpandMain},
+    {"files", FilesMain},
+    {"drivers", DriversMain},
+    {"model", ModelMain},
 };
 
 }  // namespace

@@ -3,7 +3,7 @@
 # defines, or when the host program holds code of the module's own layers.
 #   check_layers.sh NM LIB... [--host PROGRAM LIB...]
 # The first list is bottom to top; after --host come the libraries whose code
-# the program must not contain.
+# the program must not contain ("LIB=A.o,B.o": all of LIB but members A.o, B.o).
 set -u
 nm_tool=$1
 shift
@@ -27,6 +27,18 @@ trap 'rm -rf "$work"' EXIT
 defined() {
   "$nm_tool" -g --defined-only --format=posix "$1" 2>/dev/null | awk '$2 ~ /^[TDBR]$/ && $1 !~ /^__x86\./ {print $1}' |
     sort -u
+}
+# The strong definitions of a forbidden library, less its allowed members.
+forbidden_defined() {
+  local lib=${1%%=*} keep=""
+  [[ $1 == *=* ]] && keep=${1#*=}
+  if [ -z "$keep" ]; then
+    defined "$lib"
+    return
+  fi
+  "$nm_tool" -A -g --defined-only --format=posix "$lib" 2>/dev/null |
+    awk -v keep=",$keep," '{ m = $1; sub(/^.*\[/, "", m); sub(/\]:$/, "", m)
+      if (index(keep, "," m ",") == 0 && $3 ~ /^[TDBR]$/ && $2 !~ /^__x86\./) print $2 }' | sort -u
 }
 undefined() { "$nm_tool" -u --format=posix "$1" 2>/dev/null | awk '{print $1}' | sort -u; }
 
@@ -56,9 +68,9 @@ if [ -n "$host" ]; then
   "$nm_tool" --defined-only --format=posix "$host" | awk '$2 ~ /^[TtDdBbRr]$/ {print $1}' | sort -u >"$work/host"
   for lib in "${forbidden[@]}"; do
     while read -r sym; do
-      echo "host code: $(basename "$host") contains $(c++filt "$sym") of $(basename "$lib")"
+      echo "host code: $(basename "$host") contains $(c++filt "$sym") of $(basename "${lib%%=*}")"
       failures=$((failures + 1))
-    done < <(defined "$lib" | comm -12 - "$work/host")
+    done < <(forbidden_defined "$lib" | comm -12 - "$work/host")
   done
 fi
 

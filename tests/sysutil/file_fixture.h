@@ -1,0 +1,73 @@
+// A temporary folder for the file readers' tests, gone with everything in
+// it, and drive C pointed at it while it lives.
+#pragma once
+
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace qelv_test {
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = testing::TempDir() + "qelv_sysutil_XXXXXX";
+    path_ = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+  }
+  ~TempFolder() {
+    nftw(
+        path_.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return std::remove(p); }, 16,
+        FTW_DEPTH | FTW_PHYS);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Writes name (folders made as needed) and answers its path.
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    MakeFolders(name);
+    const std::string p = path_ + "/" + name;
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+    return p;
+  }
+  void MakeFolders(const std::string& name) const {
+    for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
+      mkdir((path_ + "/" + name.substr(0, slash)).c_str(), 0755);
+    }
+  }
+
+ private:
+  std::string path_;
+};
+
+// QELV_DRIVE_C set while it lives, restored after.
+class ScopedDriveC {
+ public:
+  explicit ScopedDriveC(const std::string& root) {
+    if (const char* old = std::getenv("QELV_DRIVE_C")) {
+      had_ = true;
+      old_ = old;
+    }
+    setenv("QELV_DRIVE_C", root.c_str(), 1);
+  }
+  ~ScopedDriveC() {
+    if (had_) {
+      setenv("QELV_DRIVE_C", old_.c_str(), 1);
+    } else {
+      unsetenv("QELV_DRIVE_C");
+    }
+  }
+  ScopedDriveC(const ScopedDriveC&) = delete;
+  ScopedDriveC& operator=(const ScopedDriveC&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
+}  // namespace qelv_test

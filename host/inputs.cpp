@@ -5,7 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+
+#include "platform/file_read.h"
+#include "platform/reg_file.h"
 
 namespace qelv::host {
 
@@ -50,6 +54,21 @@ std::vector<std::string> SplitFileList(const std::string& list) {
     start = end + 1;
   }
   return files;
+}
+
+bool HandRegistryFiles(const std::vector<std::string>& files, HandedFiles* handed, std::string* error) {
+  std::string joined;
+  for (const std::string& file : files) {
+    std::string bytes, path;
+    std::vector<qelv::RegOp> ops;
+    if (!ReadWholeFile(file, &bytes, error, kMaxInputBytes) || !qelv::ParseRegFile(bytes, file, &ops, error) ||
+        !handed->Hand(file, bytes, &path, error)) {
+      return false;
+    }
+    joined += (joined.empty() ? "" : ":") + path;
+  }
+  setenv("QELV_REGISTRY", joined.c_str(), 1);
+  return true;
 }
 
 }  // namespace qelv::host

@@ -31,4 +31,9 @@ class HandedFiles {
 // The files of a QELV_REGISTRY list: separated by ':', empty ones skipped.
 std::vector<std::string> SplitFileList(const std::string& list);
 
+// Reads and checks each .reg file, in order, and points QELV_REGISTRY at
+// the bytes checked; false with one line ("FILE:LINE: expected ...",
+// "FILE: ...") in error.
+bool HandRegistryFiles(const std::vector<std::string>& files, HandedFiles* handed, std::string* error);
+
 }  // namespace qelv::host

@@ -91,22 +91,6 @@ int HandCpuidDump(const std::string& file, HandedFiles* handed, ActiveDump* dump
   return 0;
 }
 
-// Reads, checks and hands on the registry files, in order.
-int HandRegistryFiles(const std::vector<std::string>& files, HandedFiles* handed) {
-  std::string joined;
-  for (const std::string& file : files) {
-    std::string bytes, error, path;
-    std::vector<qelv::RegOp> ops;
-    if (!ReadWholeFile(file, &bytes, &error, kMaxInputBytes) || !qelv::ParseRegFile(bytes, file, &ops, &error) ||
-        !handed->Hand(file, bytes, &path, &error)) {
-      return Fail(error);
-    }
-    joined += (joined.empty() ? "" : ":") + path;
-  }
-  setenv("QELV_REGISTRY", joined.c_str(), 1);
-  return 0;
-}
-
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
@@ -127,7 +111,8 @@ int PrepareEnvironment(Options* o, HandedFiles* handed, ActiveDump* active) {
   }
   const std::vector<std::string> registry =
       o->registry.empty() ? SplitFileList(Environment("QELV_REGISTRY")) : o->registry;
-  if (!registry.empty() && (status = HandRegistryFiles(registry, handed)) != 0) return status;
+  std::string registry_error;
+  if (!registry.empty() && !HandRegistryFiles(registry, handed, &registry_error)) return Fail(registry_error);
   if (o->log_given && !SetLogTarget(o->log)) return Fail(o->log + ": cannot open the log file");
   return 0;
 }

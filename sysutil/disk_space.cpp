@@ -12,15 +12,6 @@ using GetDiskFreeSpaceExProc = BOOL(WINAPI*)(LPCSTR, PULARGE_INTEGER, PULARGE_IN
 constexpr double kMegabyte = 1048576.0;
 constexpr DWORD kFileSystemNameChars = 16;
 
-// The cluster size Windows formats a FAT32 volume of that size with.
-DWORD Fat32DefaultCluster(double total_mb) {
-  if (total_mb < 512) return 512;
-  if (total_mb < 8192) return 4096;
-  if (total_mb < 16384) return 8192;
-  if (total_mb < 32768) return 16384;
-  return 32768;
-}
-
 bool IsFat32(const char* root) {
   char name[kFileSystemNameChars + 1] = {0};
   if (!GetVolumeInformationA(root, nullptr, 0, nullptr, nullptr, nullptr, name, kFileSystemNameChars)) return false;
@@ -43,11 +34,19 @@ BOOL LargeDiskSpace(const char* root, double* total_mb, double* free_mb, DWORD* 
   }
   *total_mb = static_cast<double>(total.QuadPart) / kMegabyte;
   *free_mb = static_cast<double>(to_caller.QuadPart) / kMegabyte;
-  if (IsFat32(root)) *cluster_bytes = Fat32DefaultCluster(*total_mb);
+  if (IsFat32(root)) *cluster_bytes = Fat32DefaultClusterBytes(*total_mb);
   return TRUE;
 }
 
 }  // namespace
+
+DWORD Fat32DefaultClusterBytes(double total_mb) {
+  if (total_mb < 512) return 512;
+  if (total_mb < 8192) return 4096;
+  if (total_mb < 16384) return 8192;
+  if (total_mb < 32768) return 16384;
+  return 32768;
+}
 
 BOOL GetDiskSpace(const char* root, double* total_mb, double* free_mb, DWORD* cluster_bytes) {
   double total = 0, free = 0;

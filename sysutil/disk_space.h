@@ -9,3 +9,6 @@
 // with the classic counts' sizes on a Windows 9x where the large-disk call
 // is missing or the drive is a RAM disk.
 BOOL GetDiskSpace(const char* root, double* total_mb, double* free_mb, DWORD* cluster_bytes);
+
+// The cluster size Windows formats a FAT32 volume of total_mb with.
+DWORD Fat32DefaultClusterBytes(double total_mb);

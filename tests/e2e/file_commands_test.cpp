@@ -17,10 +17,10 @@ using nlohmann::json;
 namespace {
 
 std::string Pe() {
-  qelv_test::PeSpec p;
+  qelv_test::PeParts p;
   p.link_time = 0x3B7D8410;
   p.checksum = 0x1234;
-  p.versions = {{0x0411, qelv_test::VersionResource(qelv_test::VersionSpec{}, true)}};
+  p.versions = {{0x0411, qelv_test::VersionResource(qelv_test::VersionParts{}, true)}};
   return qelv_test::PeImage(p);
 }
 
@@ -98,7 +98,7 @@ TEST(FilesCommand, BadInput) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::string sparse = tmp.File("sparse.bin", "x");
   ASSERT_EQ(truncate(sparse.c_str(), 1LL << 32), 0);
-  qelv_test::PeSpec loop;
+  qelv_test::PeParts loop;
   loop.looping_directory = true;
   const std::string looping = tmp.File("loop.dll", qelv_test::PeImage(loop));
 

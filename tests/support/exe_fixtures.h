@@ -10,7 +10,7 @@
 
 namespace qelv_test {
 
-struct VersionSpec {
+struct VersionParts {
   bool fixed = true;                                                             // a VS_FIXEDFILEINFO value on the root
   uint32_t file_ms = 0x00050000, file_ls = 0x08980001;                           // 5.0.2200.1
   uint32_t product_ms = 0x00050001, product_ls = 0x00000002;                     // 5.1.0.2
@@ -81,7 +81,7 @@ inline std::string Node(bool wide, const std::string& key, const std::string& va
   return n;
 }
 
-inline std::string Fixed(const VersionSpec& v) {
+inline std::string Fixed(const VersionParts& v) {
   std::string f;
   const uint32_t words[13] = {
       0xFEEF04BD, 0x00010000, v.file_ms, v.file_ls, v.product_ms, v.product_ls, 0x3F, 0, 0x40004, 2, 0, 0, 0};
@@ -92,7 +92,7 @@ inline std::string Fixed(const VersionSpec& v) {
 }  // namespace fixture_detail
 
 // The version resource: wide for a PE file, 8-bit for an NE file.
-inline std::string VersionResource(const VersionSpec& v, bool wide) {
+inline std::string VersionResource(const VersionParts& v, bool wide) {
   using namespace fixture_detail;
   std::vector<std::string> strings;
   for (size_t i = 0; i < v.strings.size(); ++i) {
@@ -121,7 +121,7 @@ inline std::string VersionResource(const VersionSpec& v, bool wide) {
   return Node(wide, "VS_VERSION_INFO", fixed, static_cast<uint32_t>(fixed.size()), 0, top);
 }
 
-struct PeSpec {
+struct PeParts {
   uint32_t link_time = 0x3B7D8410;
   uint32_t checksum = 0x0001ABCD;
   bool pe32_plus = false;
@@ -134,7 +134,7 @@ struct PeSpec {
 };
 
 // A PE image with one section, .rsrc, holding the resource directory.
-inline std::string PeImage(const PeSpec& p) {
+inline std::string PeImage(const PeParts& p) {
   using namespace fixture_detail;
   constexpr uint32_t kPe = 0x80, kRsrcRva = 0x1000, kRsrcFile = 0x200;
   std::string f(kRsrcFile, '\0');

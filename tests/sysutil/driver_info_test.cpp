@@ -34,16 +34,16 @@ std::string L(UINT id) { return LoadLabelString(id).c_str(); }
 class DriveC : public testing::Test {
  protected:
   void SetUp() override {
-    qelv_test::VersionSpec v;
+    qelv_test::VersionParts v;
     v.strings = {{"CompanyName", "Halden Test Works"}, {"LegalCopyright", "(C) Halden"},
                  {"ProductName", "Qelvane"},           {"Comments", "c"},
                  {"FileDescription", "ATAPI driver"},  {"FileVersion", "5.00.2195.1"}};
-    qelv_test::PeSpec p;
+    qelv_test::PeParts p;
     p.link_time = 0x3B7D8410;
     p.versions = {{0x0409, qelv_test::VersionResource(v, true)}};
     atapi_ = drive_.Write("windows/system32/drivers/atapi.sys", qelv_test::PeImage(p));
     drive_.Write("windows/system32/drivers/cdrom.sys", qelv_test::PeImage(p));
-    drive_.Write("windows/system32/kernel32.dll", qelv_test::PeImage(qelv_test::PeSpec{}));
+    drive_.Write("windows/system32/kernel32.dll", qelv_test::PeImage(qelv_test::PeParts{}));
     drive_.Write("windows/system/vga.drv", "not an executable");
     drive_.Write("tools/tool.sys", "tool");
   }

@@ -22,13 +22,13 @@ using qelv_test::DosProgram;
 using qelv_test::LeImage;
 using qelv_test::NeImage;
 using qelv_test::PeImage;
-using qelv_test::PeSpec;
+using qelv_test::PeParts;
 using qelv_test::TempFolder;
+using qelv_test::VersionParts;
 using qelv_test::VersionResource;
-using qelv_test::VersionSpec;
 
-std::string Pe(const VersionSpec& v, uint16_t language = 0x0409) {
-  PeSpec p;
+std::string Pe(const VersionParts& v, uint16_t language = 0x0409) {
+  PeParts p;
   p.versions = {{language, VersionResource(v, true)}};
   return PeImage(p);
 }
@@ -55,11 +55,11 @@ TEST(ExecutableKind, EachKindOfFile) {
       {"text.txt", "just some text\n", EXE_KIND_NONE},
       {"empty.bin", "", EXE_KIND_NONE},
       {"dos.exe", DosProgram(), EXE_KIND_DOS},
-      {"ne.dll", NeImage(VersionResource(VersionSpec{}, false)), EXE_KIND_NE},
+      {"ne.dll", NeImage(VersionResource(VersionParts{}, false)), EXE_KIND_NE},
       {"le.vxd", LeImage(), EXE_KIND_LE},
-      {"pe.dll", Pe(VersionSpec{}), EXE_KIND_PE},
+      {"pe.dll", Pe(VersionParts{}), EXE_KIND_PE},
       // The signature alone, cut right after it: still PE, but no header fields.
-      {"pe_cut.dll", PeImage(PeSpec{}).substr(0, 0x84), EXE_KIND_PE},
+      {"pe_cut.dll", PeImage(PeParts{}).substr(0, 0x84), EXE_KIND_PE},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(GetExecutableKind(dir.Write(c.name, c.bytes).c_str()), c.kind) << c.name;
@@ -95,7 +95,7 @@ TEST(ExecutableKind, NewHeaderOutOfReachIsLoggedAndInvalid) {
 
 TEST(PeHeader, ChecksumAndLinkTime) {
   TempFolder dir;
-  PeSpec p;
+  PeParts p;
   p.link_time = 0x5F5E0FF1;
   p.checksum = 0x00C0FFEE;
   for (bool plus : {false, true}) {
@@ -150,7 +150,7 @@ TEST(FileExists, PathOverTheLimitIsRefusedNotCut) {
   while (dir.path().size() + 1 + name.size() < longest) name += "d/";
   name.resize(longest - dir.path().size() - 1, 'f');
   if (name.back() == '/') name.back() = 'f';
-  const std::string exact = dir.Write(name, Pe(VersionSpec{}));
+  const std::string exact = dir.Write(name, Pe(VersionParts{}));
   ASSERT_EQ(exact.size(), longest);
   EXPECT_TRUE(FileExists(exact.c_str()));
   const std::string longer = exact + ".bak";
@@ -216,7 +216,7 @@ TEST(VersionNumbers, CutAtTheDots) {
 
 TEST(VersionResource, ReadersOfAPeFile) {
   TempFolder dir;
-  VersionSpec v;
+  VersionParts v;
   v.strings = {{"Comments", "a comment"},  {"CompanyName", "Halden Test Works"}, {"FileDescription", "fixture"},
                {"ProductName", "Qelvane"}, {"LegalCopyright", "(C) Halden"},     {"FileVersion", "5.00.2195.1"}};
   const std::string path = dir.Write("v.dll", Pe(v));
@@ -256,7 +256,7 @@ TEST(VersionResource, TranslationProbedWhenAbsent) {
     int code_page;
   } cases[] = {{"040904b0", true, 1200}, {"040904e4", true, 1252}, {"04090000", true, 0}, {"041104b0", false, 0}};
   for (const auto& c : cases) {
-    VersionSpec v;
+    VersionParts v;
     v.translations.clear();
     v.table = c.table;
     const std::string path = dir.Write(std::string(c.table) + ".dll", Pe(v));
@@ -272,7 +272,7 @@ TEST(VersionResource, TranslationProbedWhenAbsent) {
 
 TEST(VersionResource, NoVersionDataOutsideExecutablesWithResources) {
   TempFolder dir;
-  const std::string blob = VersionResource(VersionSpec{}, true);
+  const std::string blob = VersionResource(VersionParts{}, true);
   const struct {
     const char* name;
     std::string bytes;
@@ -280,7 +280,7 @@ TEST(VersionResource, NoVersionDataOutsideExecutablesWithResources) {
       {"text.txt", "VS_VERSION_INFO " + blob},
       {"dos.exe", DosProgram(blob)},
       {"le.vxd", LeImage() + blob},
-      {"plain.dll", PeImage(PeSpec{})},
+      {"plain.dll", PeImage(PeParts{})},
   };
   for (const auto& c : cases) {
     const std::string path = dir.Write(c.name, c.bytes);
@@ -297,7 +297,7 @@ TEST(VersionResource, NoVersionDataOutsideExecutablesWithResources) {
 
 TEST(VersionResource, NeFileWithEightBitTexts) {
   TempFolder dir;
-  VersionSpec v;
+  VersionParts v;
   v.strings = {{"CompanyName", "Halden 16"}, {"FileVersion", "3.10.0.103"}};
   const std::string path = dir.Write("ne.drv", NeImage(VersionResource(v, false)));
   int n[4];
@@ -314,10 +314,10 @@ TEST(VersionResource, NeFileWithEightBitTexts) {
 // the block read "9.9": the numbers come from the block alone.
 TEST(VersionResource, UnterminatedTextEndsAtItsBlock) {
   TempFolder dir;
-  VersionSpec v;
+  VersionParts v;
   v.strings = {{"CompanyName", "Halden"}, {"FileVersion", "1.2.3.4"}};
   v.unterminated_last = true;
-  PeSpec p;
+  PeParts p;
   p.versions = {{0x0409, VersionResource(v, true)}};
   p.after_first = std::string(
       "9\0.\0"
@@ -335,7 +335,7 @@ TEST(VersionResource, UnterminatedTextEndsAtItsBlock) {
 
 TEST(VersionResource, DamagedResourcesGiveNoVersionData) {
   TempFolder dir;
-  const std::string blob = VersionResource(VersionSpec{}, true);
+  const std::string blob = VersionResource(VersionParts{}, true);
   std::string too_long = blob;
   too_long[0] = '\xff';
   too_long[1] = '\x7f';  // the root claims more than the resource holds
@@ -343,11 +343,11 @@ TEST(VersionResource, DamagedResourcesGiveNoVersionData) {
   tiny[0] = 4;  // the root too short for its own key
   tiny[1] = 0;
   auto pe = [](const std::string& version) {
-    PeSpec p;
+    PeParts p;
     p.versions = {{0x0409, version}};
     return PeImage(p);
   };
-  PeSpec loop;
+  PeParts loop;
   loop.looping_directory = true;
   const std::string good = pe(blob);
   const struct {
@@ -373,11 +373,11 @@ TEST(VersionResource, DamagedResourcesGiveNoVersionData) {
 
 TEST(FileInformation, EveryFieldOfAPeFile) {
   TempFolder dir;
-  VersionSpec v;
+  VersionParts v;
   v.strings = {{"Comments", "c"},         {"CompanyName", ""},       {"FileDescription", ""},  {"InternalName", "int"},
                {"LegalCopyright", "(C)"}, {"LegalTrademarks", "tm"}, {"ProductName", "p"},     {"PrivateBuild", "pb"},
                {"SpecialBuild", "sb"},    {"FileVersion", "5.0"},    {"ProductVersion", "5.1"}};
-  PeSpec p;
+  PeParts p;
   p.link_time = 0x12345678;
   p.checksum = 0x9ABC;
   p.versions = {{0x0409, VersionResource(v, true)}};
@@ -430,9 +430,9 @@ TEST(FileInformation, LanguageOfSeveral) {
       {{0x0411, 0x0000}, 0x0000},
   };
   for (const auto& c : cases) {
-    PeSpec p;
+    PeParts p;
     for (uint16_t language : c.languages) {
-      VersionSpec v;
+      VersionParts v;
       char table[9];
       std::snprintf(table, sizeof(table), "%04x04b0", language);
       v.table = table;

@@ -28,8 +28,8 @@ struct OpenKey {
 // MAXIMUM_ALLOWED map to the key rights as Windows maps them for a key.
 REGSAM KeyRights(REGSAM desired) {
   REGSAM r = desired & 0x000F003Fu;
-  if (desired & 0x80000000u) r |= KEY_READ;                     // GENERIC_READ
-  if (desired & 0x40000000u) r |= KEY_WRITE;                    // GENERIC_WRITE
+  if (desired & GENERIC_READ) r |= KEY_READ;
+  if (desired & GENERIC_WRITE) r |= KEY_WRITE;
   if (desired & GENERIC_EXECUTE) r |= KEY_EXECUTE;
   if (desired & (GENERIC_ALL | MAXIMUM_ALLOWED)) r |= KEY_ALL_ACCESS;
   return r;

@@ -996,5 +996,151 @@ TEST_F(RegistryTest, ThreadsShareOneRegistry) {
   }
 }
 
+// A handle has the rights it was opened with: what it lacks the right
+// for is refused, and the predefined roots may do everything.
+TEST_F(RegistryTest, HandlesHaveTheRightsTheyWereOpenedWith) {
+  Apply("[HKEY_CURRENT_USER\\Software\\Rights]\n\"v\"=\"x\"\n[HKEY_CURRENT_USER\\Software\\Rights\\Sub]\n");
+  const BYTE data[] = "y";
+  struct Case {
+    REGSAM access;
+    LONG query, enum_value, enum_key, set, erase, create_new, open_existing, info;
+  };
+  const LONG ok = ERROR_SUCCESS, no = ERROR_ACCESS_DENIED;
+  const Case cases[] = {
+      {KEY_READ, ok, ok, ok, no, no, no, ok, ok},
+      {KEY_WRITE, no, no, no, ok, ok, ok, ok, no},
+      {KEY_ALL_ACCESS, ok, ok, ok, ok, ok, ok, ok, ok},
+      {KEY_QUERY_VALUE, ok, ok, no, no, no, no, ok, ok},
+      {KEY_ENUMERATE_SUB_KEYS, no, no, ok, no, no, no, ok, no},
+      {KEY_SET_VALUE, no, no, no, ok, ok, no, ok, no},
+      {KEY_CREATE_SUB_KEY, no, no, no, no, no, ok, ok, no},
+      {0, no, no, no, no, no, no, ok, no},
+      {GENERIC_READ, ok, ok, ok, no, no, no, ok, ok},
+      {GENERIC_WRITE, no, no, no, ok, ok, ok, ok, no},
+      {MAXIMUM_ALLOWED, ok, ok, ok, ok, ok, ok, ok, ok},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.access);
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Rights", 0, c.access, &key));
+    DWORD size = 0;
+    EXPECT_EQ(c.query, RegQueryValueExA(key, "v", nullptr, nullptr, nullptr, &size));
+    char name[16];
+    DWORD name_size = sizeof name;
+    EXPECT_EQ(c.enum_value, RegEnumValueA(key, 0, name, &name_size, nullptr, nullptr, nullptr, nullptr));
+    name_size = sizeof name;
+    EXPECT_EQ(c.enum_key, RegEnumKeyExA(key, 0, name, &name_size, nullptr, nullptr, nullptr, nullptr));
+    const LONG set = RegSetValueExA(key, "w", 0, REG_SZ, data, sizeof data);
+    EXPECT_EQ(c.set, set);
+    EXPECT_EQ(static_cast<DWORD>(set), GetLastError());
+    EXPECT_EQ(c.erase, RegDeleteValueA(key, "w"));
+    HKEY sub = nullptr;
+    DWORD disposition = 0;
+    const LONG created = RegCreateKeyExA(key, "New", 0, nullptr, 0, KEY_READ, nullptr, &sub, &disposition);
+    EXPECT_EQ(c.create_new, created);
+    if (created == ERROR_SUCCESS) {
+      EXPECT_EQ(static_cast<DWORD>(REG_CREATED_NEW_KEY), disposition);
+      RegCloseKey(sub);
+      EXPECT_EQ(ERROR_SUCCESS, RegDeleteKeyA(key, "New")) << "deleting needs no right on the parent";
+    }
+    EXPECT_EQ(c.open_existing, RegCreateKeyExA(key, "Sub", 0, nullptr, 0, KEY_READ, nullptr, &sub, &disposition));
+    EXPECT_EQ(static_cast<DWORD>(REG_OPENED_EXISTING_KEY), disposition);
+    RegCloseKey(sub);
+    DWORD values = 0;
+    EXPECT_EQ(c.info,
+              RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                               nullptr, nullptr));
+    RegCloseKey(key);
+  }
+  // The roots themselves have every right.
+  EXPECT_EQ(ERROR_SUCCESS, RegSetValueExA(HKEY_CURRENT_USER, "root value", 0, REG_SZ, data, sizeof data));
+  EXPECT_EQ(ERROR_SUCCESS, RegDeleteValueA(HKEY_CURRENT_USER, "root value"));
+}
+
+TEST_F(RegistryTest, QueryInfoKeySizesTheEnumerations) {
+  const std::string long_name(300, 'n');
+  const std::string big(5000, 'd');
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Info", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                           &key, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, long_name.c_str(), 0, REG_BINARY,
+                                          reinterpret_cast<const BYTE*>(big.data()), static_cast<DWORD>(big.size())));
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "short", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2));
+  // A name of double-byte characters counts its bytes: what an ANSI buffer needs.
+  const char jp[] = "\x83\x65\x83\x58\x83\x67\x83\x4C\x81\x5B";  // テストキー
+  for (const char* sub : {"a", jp, "abc"}) {
+    HKEY k = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(key, sub, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr));
+    RegCloseKey(k);
+  }
+  char class_name[4] = "zz";
+  DWORD class_size = sizeof class_name, subkeys = 0, max_subkey = 0, max_class = 9, values = 0, max_value_name = 0,
+        max_value = 0, security = 9;
+  FILETIME written{0, 0};
+  ASSERT_EQ(ERROR_SUCCESS, RegQueryInfoKeyA(key, class_name, &class_size, nullptr, &subkeys, &max_subkey, &max_class,
+                                            &values, &max_value_name, &max_value, &security, &written));
+  EXPECT_STREQ("", class_name);
+  EXPECT_EQ(0u, class_size);
+  EXPECT_EQ(3u, subkeys);
+  EXPECT_EQ(10u, max_subkey);
+  EXPECT_EQ(0u, max_class);
+  EXPECT_EQ(2u, values);
+  EXPECT_EQ(300u, max_value_name);
+  EXPECT_EQ(5000u, max_value);
+  EXPECT_NE(0u, written.dwHighDateTime);
+
+  // Buffers of those sizes (with the NUL for names) enumerate everything.
+  std::vector<char> name(max_value_name + 1);
+  std::vector<BYTE> data(max_value);
+  for (DWORD i = 0; i < values; ++i) {
+    DWORD name_size = static_cast<DWORD>(name.size()), data_size = max_value;
+    EXPECT_EQ(ERROR_SUCCESS, RegEnumValueA(key, i, name.data(), &name_size, nullptr, nullptr, data.data(), &data_size));
+  }
+  std::vector<char> sub(max_subkey + 1);
+  for (DWORD i = 0; i < subkeys; ++i) {
+    DWORD size = static_cast<DWORD>(sub.size());
+    EXPECT_EQ(ERROR_SUCCESS, RegEnumKeyExA(key, i, sub.data(), &size, nullptr, nullptr, nullptr, nullptr));
+  }
+  DWORD reserved = 0;
+  EXPECT_EQ(ERROR_INVALID_PARAMETER, RegQueryInfoKeyA(key, nullptr, nullptr, &reserved, nullptr, nullptr, nullptr,
+                                                      nullptr, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(ERROR_INVALID_PARAMETER, RegQueryInfoKeyA(key, class_name, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                      nullptr, nullptr, nullptr, nullptr, nullptr));
+  class_size = 0;
+  EXPECT_EQ(ERROR_MORE_DATA, RegQueryInfoKeyA(key, class_name, &class_size, nullptr, nullptr, nullptr, nullptr,
+                                              nullptr, nullptr, nullptr, nullptr, nullptr));
+  RegCloseKey(key);
+  EXPECT_EQ(ERROR_INVALID_HANDLE, RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                   nullptr, nullptr, nullptr, nullptr));
+}
+
+TEST_F(RegistryTest, CreateKeyNeedsASubkeyNameAndDeleteKeyALeaf) {
+  HKEY key = nullptr;
+  DWORD disposition = 0;
+  EXPECT_EQ(ERROR_INVALID_PARAMETER,
+            RegCreateKeyExA(HKEY_CURRENT_USER, nullptr, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, &disposition));
+  // The empty name opens the key itself.
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegCreateKeyExA(HKEY_CURRENT_USER, "", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, &disposition));
+  EXPECT_EQ(static_cast<DWORD>(REG_OPENED_EXISTING_KEY), disposition);
+  RegCloseKey(key);
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Tree\\Branch\\Leaf", 0, nullptr, 0,
+                                           KEY_ALL_ACCESS, nullptr, &key, &disposition));
+  EXPECT_EQ(static_cast<DWORD>(REG_CREATED_NEW_KEY), disposition);
+  RegCloseKey(key);
+  struct Step {
+    const char* path;
+    LONG want;
+  };
+  // Windows removes a key only once it has no subkeys: leaves first.
+  const Step steps[] = {
+      {"Software\\Tree", ERROR_ACCESS_DENIED},  {"Software\\Tree\\Branch", ERROR_ACCESS_DENIED},
+      {"Software\\Tree\\Branch\\Leaf", ERROR_SUCCESS}, {"Software\\Tree\\Branch\\Leaf", ERROR_FILE_NOT_FOUND},
+      {"Software\\Tree\\Branch", ERROR_SUCCESS},         {"Software\\Tree", ERROR_SUCCESS},
+  };
+  for (const Step& s : steps) EXPECT_EQ(s.want, RegDeleteKeyA(HKEY_CURRENT_USER, s.path)) << s.path;
+  EXPECT_EQ(ERROR_INVALID_PARAMETER, RegDeleteKeyA(HKEY_CURRENT_USER, nullptr));
+}
+
 }  // namespace
 }  // namespace qelv

@@ -1,0 +1,195 @@
+// A registry saved to QELV_REGISTRY_SAVE survives its process being killed
+// at any moment: the file always reads, and holds the last change saved or
+// the one being saved, never a mix.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/env_guard.h"
+#include "platform/reg_file.h"
+#include "platform/registry.h"
+#include "platform/win_kernel.h"
+#include "platform/win_registry.h"
+
+namespace {
+
+using qelv_platform_test::EnvGuard;
+
+std::string ReadAll(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string Utf16(const std::string& ascii) {
+  std::string out;
+  for (char c : ascii) {
+    out.push_back(c);
+    out.push_back('\0');
+  }
+  return out;
+}
+
+std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> out;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) out.push_back(e->d_name);
+    }
+    closedir(d);
+  }
+  return out;
+}
+
+// A big registry: enough values that writing it takes a while, so that a
+// kill lands inside the write.
+std::string BigRegFile(int keys, int values) {
+  std::string text = "REGEDIT4\r\n";
+  for (int k = 0; k < keys; ++k) {
+    text += "\r\n[HKEY_CURRENT_USER\\Software\\Crash\\Key" + std::to_string(k) + "]\r\n";
+    for (int v = 0; v < values; ++v) {
+      text += "\"Value" + std::to_string(v) + "\"=\"" + std::string(40, static_cast<char>('a' + v % 26)) + "\"\r\n";
+    }
+  }
+  return text;
+}
+
+void SetCounter(DWORD value) {
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Crash", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                           nullptr, &key, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegSetValueExA(key, "SaveCounter", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value));
+  RegCloseKey(key);
+}
+
+// The child: saves the registry with counter = start, start + 1, ... and
+// says each number on the pipe once its save is done, until it is killed.
+[[noreturn]] void SaveForever(DWORD start, int report) {
+  alarm(60);  // never outlives a parent that went away
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Crash", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS) {
+    _exit(2);
+  }
+  for (DWORD n = start;; ++n) {
+    if (RegSetValueExA(key, "SaveCounter", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&n), sizeof n) !=
+        ERROR_SUCCESS) {
+      _exit(3);
+    }
+    if (write(report, &n, sizeof n) != sizeof n) _exit(4);
+  }
+}
+
+TEST(RegistrySaveCrash, KilledMidSaveLeavesTheOldFileOrTheNew) {
+  char tmpl[] = "/tmp/qelv-crash-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  const std::string base = dir + "/base.reg", save = dir + "/saved.reg";
+  std::ofstream(base, std::ios::binary) << BigRegFile(30, 60);
+  EnvGuard files("QELV_REGISTRY", base.c_str());
+  EnvGuard saved("QELV_REGISTRY_SAVE", save.c_str());
+  qelv::registry::ResetForTest();
+  ASSERT_TRUE(qelv::registry::EnvironmentErrors().empty());
+
+  // The first save, and how long one takes, to aim the kills inside one.
+  SetCounter(0);
+  const auto t0 = std::chrono::steady_clock::now();
+  for (DWORD n = 1; n <= 5; ++n) SetCounter(n);
+  const auto save_us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
+                           .count() /
+                       5;
+  const std::string first = ReadAll(save);
+  const std::string marker = Utf16("\"SaveCounter\"=dword:");
+  const size_t at = first.find(marker);
+  ASSERT_NE(std::string::npos, at);
+  ASSERT_EQ(std::string::npos, first.find(marker, at + 1));
+  ASSERT_GT(first.size(), 200000u) << "a save big enough to be caught in the middle";
+  // The file with the counter at n: the same bytes, the eight digits apart.
+  auto expected = [&](DWORD n) {
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%08x", n);
+    std::string text = first;
+    text.replace(at + marker.size(), 16, Utf16(digits));
+    return text;
+  };
+  ASSERT_EQ(expected(5), first);
+
+  std::mt19937 random(12345);
+  DWORD next = 6;
+  int kills = 0, mid_save = 0, old_content = 0;
+  const std::string temp_stem = ".saved.reg.qelv-";
+  // 200 kills inside a save: those that leave the temporary file behind.
+  while (mid_save < 200 && kills < 3000) {
+    int pipe_fds[2];
+    ASSERT_EQ(0, pipe(pipe_fds));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(pipe_fds[0]);
+      SaveForever(next, pipe_fds[1]);
+    }
+    close(pipe_fds[1]);
+    DWORD done = 0;
+    ASSERT_EQ(static_cast<ssize_t>(sizeof done), read(pipe_fds[0], &done, sizeof done)) << "the child saved once";
+    // Somewhere inside the next save, which began as the report was sent.
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % static_cast<unsigned>(save_us + 1)));
+    ASSERT_EQ(0, kill(child, SIGKILL));
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ran until killed: " << status;
+    ++kills;
+    DWORD n = 0;
+    while (read(pipe_fds[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n)) done = n;
+    close(pipe_fds[0]);
+
+    const std::string bytes = ReadAll(save);
+    std::vector<qelv::RegOp> ops;
+    std::string error;
+    ASSERT_TRUE(qelv::ParseRegFile(bytes, save, &ops, &error)) << "kill " << kills << ": " << error;
+    // The last save it reported, or the one after, which finished
+    // before the child could say so.
+    const bool old = bytes == expected(done);
+    ASSERT_TRUE(old || bytes == expected(done + 1)) << "kill " << kills << " after save " << done;
+    old_content += old;
+    next = old ? done + 1 : done + 2;
+
+    bool temporary_left = false;
+    for (const std::string& name : Entries(dir)) {
+      if (name.compare(0, temp_stem.size(), temp_stem) == 0) {
+        temporary_left = true;
+        unlink((dir + "/" + name).c_str());
+      }
+    }
+    mid_save += temporary_left;
+  }
+  RecordProperty("kills", kills);
+  RecordProperty("mid_save", mid_save);
+  RecordProperty("old_content", old_content);
+  std::printf("%d kills, %d inside a save (temporary file written), file then held the old content %d times; "
+              "a save takes about %lld us\n",
+              kills,
+              mid_save, old_content, static_cast<long long>(save_us));
+  EXPECT_EQ(200, mid_save);
+
+  qelv::registry::ResetForTest();
+  for (const std::string& name : Entries(dir)) unlink((dir + "/" + name).c_str());
+  rmdir(dir.c_str());
+}
+
+}  // namespace

@@ -147,4 +147,33 @@ TEST(Cli, HelpNamesWhatOptionsTakeAndListsTheRest) {
   }
 }
 
+// A bad emulated identity is refused before the module runs: status 1,
+// one line naming the bad word; a good one gives the report.
+TEST(Cli, ABadOsVersionIsRefusedBeforeTheModuleLoads) {
+  struct Case {
+    const char* setting;
+    int status;
+    const char* word;
+  };
+  const Case cases[] = {
+      {"winxp", 1, "'winxp'"},
+      {"win98 build=abc", 1, "build=abc"},
+      {"nt4ws flavour=2", 1, "'flavour'"},
+      {"win98 build=2223", 0, nullptr},
+      {"", 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    Result r = QelvcheckInBash(std::string("QELV_OS_VERSION='") + c.setting + "'", kSimulated);
+    EXPECT_EQ(c.status, r.status) << c.setting << ": " << r.err;
+    if (c.word == nullptr) {
+      EXPECT_EQ("", r.err) << c.setting;
+      continue;
+    }
+    EXPECT_TRUE(OneErrorLine(r)) << r.err;
+    EXPECT_EQ(0u, r.err.find("qelvcheck: QELV_OS_VERSION: ")) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(c.word)) << r.err;
+    EXPECT_EQ("", r.out) << "no report";
+  }
+}
+
 }  // namespace

@@ -81,7 +81,14 @@ std::string Explain(const CLI::ParseError& e, const std::string& text) {
   return text;
 }
 
-const char kFooter[] = R"(Exit status:
+const char kFooter[] = R"(Commands (qelvcheck NAME --help says more):
+  qelvcheck os                 the emulated Windows identity and every operating-system check
+  qelvcheck expand TEMPLATE... path and registry macros expanded, one per line
+  qelvcheck files PATH...      the file information and version texts of each file
+  qelvcheck drivers NAMES      the driver information of a comma-separated list
+  qelvcheck model              the machine model
+
+Exit status:
   0  the report (or help, version) was written
   1  the run stopped: no module, a bad or unreadable input file, output not written
   2  usage error

@@ -1,5 +1,6 @@
-# Bash completion for qelvcheck: option names, the fixed values of the
-# options that have them, files for the file options, folders for --smbios.
+# Bash completion for qelvcheck: the commands, option names, the fixed
+# values of the options that have them, files for the file options, folders
+# for --smbios.
 _qelvcheck() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=
   ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
@@ -11,6 +12,20 @@ _qelvcheck() {
   fi
   local options="-h --help --format --output --width --encoding --cpuid-dump --smbios --wmi --registry --log --module
     --cpu --save-cpuid-dump --save-smbios --read-archive --feature-flag --version"
+  local commands="os expand files drivers model"
+  # After a command's name, its arguments are files (files, expand) or its
+  # own options; offer files and its --format.
+  if ((COMP_CWORD > 1)) && [[ " $commands " == *" ${COMP_WORDS[1]} "* ]]; then
+    if [[ $prev == --format ]]; then
+      COMPREPLY=($(compgen -W "text json archive" -- "$cur"))
+    elif [[ $cur == -* ]]; then
+      COMPREPLY=($(compgen -W "--format --help --search" -- "$cur"))
+    else
+      compopt -o filenames 2>/dev/null
+      COMPREPLY=($(compgen -f -- "$cur"))
+    fi
+    return
+  fi
   local IFS=$'\n'
   case $prev in
     --format) COMPREPLY=($(compgen -W $'text\njson\narchive' -- "$cur")); return ;;
@@ -35,6 +50,8 @@ _qelvcheck() {
     --width | --cpu | --feature-flag) COMPREPLY=(); return ;;
   esac
   IFS=$' \t\n'
+  # A command is only the first word.
+  ((COMP_CWORD == 1)) && options="$commands $options"
   COMPREPLY=($(compgen -W "$options" -- "$cur"))
 }
 complete -F _qelvcheck qelvcheck

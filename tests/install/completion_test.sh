@@ -38,6 +38,11 @@ expect "cp932 utf-8" --encoding ""
 expect "auto none" --wmi ""
 expect "--save-cpuid-dump --save-smbios" --save-
 expect "" --width ""
+# Commands are the first word only.
+expect "expand" ex
+expect "--feature-flag --format" --format json --f
+expect "archive json text" os --format ""
+expect "--format --help --search" drivers --
 
 cd "$tmp"
 mkdir tables "with space"

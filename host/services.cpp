@@ -2,14 +2,15 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "framework/cstring.h"
 #include "infotree/info_item.h"
 #include "platform/codepage.h"
+#include "platform/file_read.h"
 #include "platform/nominal_clock.h"
 #include "platform/processor.h"
 
@@ -27,10 +28,14 @@ State& TheState() {
   return state;
 }
 
+// MaxClockSpeed is the first clock known of: the processor's own
+// (cpufreq, or a dump's), the SMBIOS Max Speed, the invariant counter's.
 struct Socket {
   std::string name, vendor;
   int logical = 0;
-  int max_mhz = 0;
+  unsigned own_mhz = 0;
+  unsigned smbios_mhz = 0;
+  unsigned counter_mhz = 0;
 };
 
 std::string Trim(const std::string& s) {
@@ -42,7 +47,9 @@ std::string Trim(const std::string& s) {
 // Sockets of the real machine from /proc/cpuinfo.
 std::vector<Socket> RealSockets() {
   std::map<std::string, Socket> by_id;
-  std::ifstream in("/proc/cpuinfo");
+  std::string text;
+  if (!ReadFileBytes(kCpuinfoFile, &text, nullptr)) text.clear();
+  std::istringstream in(text);
   std::string line, id = "0", name, vendor;
   std::map<std::string, std::set<std::string>> logical;
   std::string processor;
@@ -68,16 +75,18 @@ std::vector<Socket> RealSockets() {
     if (key == "vendor_id") vendor = value;
   }
   flush();
-  // cpufreq as the registry's "~MHz" reads it; no /proc/cpuinfo here, the
-  // SMBIOS Max Speed comes next.
-  int mhz = static_cast<int>(CpufreqClockMhz());
+  // cpufreq as the registry's "~MHz" reads it; the invariant counter's
+  // clock waits behind the SMBIOS Max Speed (SmbiosSockets).
+  const unsigned mhz = CpufreqClockMhz();
+  const unsigned counter = mhz != 0 ? 0 : InvariantTscClockMhzOfText(text);
   std::vector<Socket> out;
   for (auto& [key, s] : by_id) {
     s.logical = static_cast<int>(logical[key].size());
-    s.max_mhz = mhz;
+    s.own_mhz = mhz;
+    s.counter_mhz = counter;
     out.push_back(s);
   }
-  if (out.empty()) out.push_back(Socket{"", "", 1, mhz});
+  if (out.empty()) out.push_back(Socket{"", "", 1, mhz, 0, counter});
   return out;
 }
 
@@ -102,7 +111,7 @@ std::vector<Socket> SimulatedSockets() {
     }
   }
   s.logical = static_cast<int>(p.LogicalProcessorCount());
-  s.max_mhz = static_cast<int>(p.NominalClockMhz());
+  s.own_mhz = p.NominalClockMhz();
   return {s};
 }
 
@@ -122,13 +131,15 @@ std::vector<Socket> SmbiosSockets(const SmbiosTable& smbios, const std::vector<S
     if (s.type != 4) continue;
     size_t i = out.size();
     Socket socket = i < cpu.size() ? cpu[i] : Socket{};
-    if (i >= cpu.size()) socket.max_mhz = cpu.empty() ? 0 : cpu[0].max_mhz;
+    if (i >= cpu.size() && !cpu.empty()) {
+      socket.own_mhz = cpu[0].own_mhz;
+      socket.counter_mhz = cpu[0].counter_mhz;
+    }
     const char* version = s.String(s.Byte(0x10));
     const char* maker = s.String(s.Byte(0x07));
     if (socket.name.empty() && version != nullptr) socket.name = Trim(version);
     if (socket.vendor.empty() && maker != nullptr) socket.vendor = Trim(maker);
-    // Without cpufreq, the SMBIOS Max Speed (offset 0x14).
-    if (socket.max_mhz == 0) socket.max_mhz = s.Word(0x14);
+    socket.smbios_mhz = s.Word(0x14);  // Max Speed
     out.push_back(socket);
   }
   return out;
@@ -138,7 +149,7 @@ TreePtr BuildWmiProcessors(const WmiSettings& settings, const SmbiosTable& smbio
   if (settings.mode == WmiMode::kNone) return TreePtr();
   std::vector<Socket> sockets;
   if (settings.mode == WmiMode::kFixed) {
-    sockets.push_back(Socket{"", "", 0, settings.fixed_mhz});
+    sockets.push_back(Socket{"", "", 0, settings.fixed_mhz > 0 ? static_cast<unsigned>(settings.fixed_mhz) : 0u});
   } else {
     sockets = settings.simulated_processor ? SimulatedSockets() : RealSockets();
     std::vector<Socket> from_smbios = SmbiosSockets(smbios, sockets);
@@ -156,7 +167,8 @@ TreePtr BuildWmiProcessors(const WmiSettings& settings, const SmbiosTable& smbio
       AddValue(instance, "Manufacturer", Quoted(s.vendor));
       AddValue(instance, "NumberOfLogicalProcessors", std::to_string(s.logical));
     }
-    if (s.max_mhz > 0) AddValue(instance, "MaxClockSpeed", std::to_string(s.max_mhz));
+    const unsigned mhz = PickNominalClockMhz(s.own_mhz, s.smbios_mhz, s.counter_mhz);
+    if (mhz > 0) AddValue(instance, "MaxClockSpeed", std::to_string(mhz));
   }
   return root;
 }

@@ -86,24 +86,45 @@ TEST(WmiAnswer, OneInstancePerSmbiosProcessorWithItsMaxSpeed) {
   }
 }
 
-// The real machine's MaxClockSpeed is cpufreq's clock, rounded as the
-// registry's "~MHz" rounds it; without cpufreq (and SMBIOS) it is left out.
+// The real machine's MaxClockSpeed is the registry's "~MHz": cpufreq's
+// clock, else the invariant counter's as /proc/cpuinfo gives it; without
+// either (and without SMBIOS) it is left out.
 TEST(WmiAnswer, RealClockAgreesWithTheRegistry) {
   qelv::host::SmbiosTable smbios;
   WmiSettings s;
   TreePtr root = BuildWmiProcessors(s, smbios);
   ASSERT_NE(root, nullptr);
   ASSERT_GE(root->GetChildCount(), 1);
-  unsigned cpufreq = qelv::CpufreqClockMhz();
-  std::string want = cpufreq != 0 ? std::to_string(cpufreq) : "";
+  unsigned machine = qelv::MachineNominalClockMhz();
+  std::string want = machine != 0 ? std::to_string(machine) : "";
   for (int i = 0; i < root->GetChildCount(); ++i) {
     CInfoItem* instance = FindNthInstance(root.get(), i);
     ASSERT_NE(instance, nullptr);
     EXPECT_EQ(Value(instance, "MaxClockSpeed"), want) << i;
   }
-  if (cpufreq != 0) {
-    EXPECT_EQ(qelv::MakeRealProcessor()->NominalClockMhz(), cpufreq);
+  EXPECT_EQ(qelv::MakeRealProcessor()->NominalClockMhz(), machine);
+}
+
+// On the real machine the SMBIOS Max Speed stands between cpufreq and the
+// invariant counter's clock.
+TEST(WmiAnswer, RealClockPrefersCpufreqThenSmbiosThenTheCounter) {
+  qelv::host::SmbiosTable smbios;
+  ASSERT_TRUE(smbios.Load(std::string(QELV_TEST_DATA) + "/smbios/ProLiant-DL580-G5.0.dmidump").ok);
+  WmiSettings s;
+  TreePtr root = BuildWmiProcessors(s, smbios);
+  ASSERT_NE(root, nullptr);
+  unsigned cpufreq = qelv::CpufreqClockMhz();
+  unsigned counter = qelv::InvariantTscClockMhz();
+  int i = 0;
+  for (const auto& st : smbios.structures()) {
+    if (st.type != 4) continue;
+    CInfoItem* instance = FindNthInstance(root.get(), i);
+    ASSERT_NE(instance, nullptr);
+    unsigned want = cpufreq != 0 ? cpufreq : (st.Word(0x14) != 0 ? st.Word(0x14) : counter);
+    EXPECT_EQ(Value(instance, "MaxClockSpeed"), want != 0 ? std::to_string(want) : "") << i;
+    ++i;
   }
+  EXPECT_EQ(i, root->GetChildCount());
 }
 
 }  // namespace

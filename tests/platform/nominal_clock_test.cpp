@@ -74,6 +74,57 @@ TEST(NominalClock, CpuinfoFirstCpuMhzLine) {
   EXPECT_EQ(CpuinfoClockMhz(dir.File("cpuinfo")), 0u);
 }
 
+std::string Fixture(const char* name) { return std::string(QELV_TEST_DATA) + "/nominal_clock/" + name; }
+
+// The kernel's "cpu MHz" counts as a rated clock only when the counter is
+// invariant: both flags of the first processor.
+TEST(NominalClock, InvariantCounterNeedsBothFlags) {
+  EXPECT_EQ(InvariantTscClockMhz(Fixture("cpuinfo-invariant-tsc")), 2394u);
+  EXPECT_EQ(InvariantTscClockMhz(Fixture("cpuinfo-constant-tsc-only")), 0u);
+  EXPECT_EQ(InvariantTscClockMhz(Fixture("cpuinfo-nonstop-tsc-only")), 0u);
+  EXPECT_EQ(InvariantTscClockMhz(Fixture("absent")), 0u);
+  // The plain "cpu MHz" does not ask for the flags.
+  EXPECT_EQ(CpuinfoClockMhz(Fixture("cpuinfo-constant-tsc-only")), 2394u);
+}
+
+TEST(NominalClock, InvariantCounterReadsTheFirstProcessorOnly) {
+  CpufreqDir dir;
+  const std::string file = dir.File("cpuinfo");
+  // The flags of a later processor do not count for the first.
+  dir.Write("cpuinfo", "processor\t: 0\ncpu MHz\t\t: 2000.000\n\nprocessor\t: 1\ncpu MHz\t\t: 2000.000\n"
+            "flags\t\t: tsc constant_tsc nonstop_tsc\n");
+  EXPECT_EQ(InvariantTscClockMhz(file), 0u);
+  // Whole words: a flag that only starts with the name is another flag.
+  dir.Write("cpuinfo", "processor\t: 0\ncpu MHz\t\t: 2000.000\nflags\t\t: constant_tsc_x nonstop_tsc\n");
+  EXPECT_EQ(InvariantTscClockMhz(file), 0u);
+  dir.Write("cpuinfo", "processor\t: 0\nflags\t\t: nonstop_tsc constant_tsc\ncpu MHz\t\t: 1999.5\n");
+  EXPECT_EQ(InvariantTscClockMhz(file), 2000u);
+  // "vmx flags" is not the flags line.
+  dir.Write("cpuinfo", "processor\t: 0\ncpu MHz\t\t: 2000.000\nvmx flags\t: constant_tsc nonstop_tsc\n");
+  EXPECT_EQ(InvariantTscClockMhz(file), 0u);
+  // Both flags but no plausible clock.
+  dir.Write("cpuinfo", "processor\t: 0\nflags\t\t: constant_tsc nonstop_tsc\ncpu MHz\t\t: 0.000\n");
+  EXPECT_EQ(InvariantTscClockMhz(file), 0u);
+  // Text already read answers as the file does.
+  std::string text = "flags\t\t: constant_tsc nonstop_tsc\ncpu MHz\t\t: 3000.4\n";
+  EXPECT_EQ(InvariantTscClockMhzOfText(text), 3000u);
+}
+
+// cpufreq first, the firmware's rated clock next, the counter's last.
+TEST(NominalClock, SourcesInOrder) {
+  EXPECT_EQ(PickNominalClockMhz(2400, 3000, 2394), 2400u);
+  EXPECT_EQ(PickNominalClockMhz(0, 3000, 2394), 3000u);
+  EXPECT_EQ(PickNominalClockMhz(0, 0, 2394), 2394u);
+  EXPECT_EQ(PickNominalClockMhz(0, 0, 0), 0u);
+  EXPECT_EQ(CpufreqClockMhz(Fixture("cpufreq")), 2400u);
+  EXPECT_EQ(PickNominalClockMhz(CpufreqClockMhz(Fixture("cpufreq")), 0,
+                                InvariantTscClockMhz(Fixture("cpuinfo-invariant-tsc"))),
+            2400u);
+  EXPECT_EQ(PickNominalClockMhz(CpufreqClockMhz(Fixture("absent")), 0,
+                                InvariantTscClockMhz(Fixture("cpuinfo-invariant-tsc"))),
+            2394u);
+}
+
 TEST(NominalClock, RealProcessorUsesTheMachineClock) {
   unsigned cpufreq = CpufreqClockMhz();
   unsigned machine = MachineNominalClockMhz();
@@ -81,7 +132,7 @@ TEST(NominalClock, RealProcessorUsesTheMachineClock) {
   if (cpufreq != 0) {
     EXPECT_EQ(machine, cpufreq);
   } else {
-    EXPECT_EQ(machine, CpuinfoClockMhz());
+    EXPECT_EQ(machine, InvariantTscClockMhz());
   }
 }
 

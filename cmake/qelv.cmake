@@ -12,3 +12,22 @@ function(qelv_library name)
     target_link_libraries(${name} INTERFACE ${ARGN})
   endif()
 endfunction()
+
+# Each function in a section of its own, so that what the programs never
+# call can be left out when they are linked. Release code at -O2: -O3's
+# larger code is slower to map than it is faster to run for a report.
+add_compile_options(-ffunction-sections -fdata-sections)
+foreach(lang C CXX)
+  string(REPLACE "-O3" "-O2" CMAKE_${lang}_FLAGS_RELEASE "${CMAKE_${lang}_FLAGS_RELEASE}")
+endforeach()
+
+# The C++ run-time linked in: a short run then maps and relocates no
+# libstdc++ (most of its start-up), nor libm, which nothing calls; and of
+# the run-time and our code only what is used, since every page of code a
+# run touches brings its neighbours with it. The sanitizers bring their own
+# run-time.
+function(qelv_static_runtime target)
+  if(NOT QELV_SANITIZE AND NOT QELV_FUZZ)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed -Wl,--gc-sections)
+  endif()
+endfunction()

@@ -1,4 +1,5 @@
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
 #include <strings.h>
 #include <unistd.h>
@@ -8,7 +9,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
+#include <string_view>
 
 #include "platform/win_kernel.h"
 #include "platform/win_module.h"
@@ -22,6 +25,19 @@ struct Library {
   const qelv::ExportTable* table = nullptr;
   bool is_program = false;
   int refs = 0;
+  // The running program's answers by name: what it exports does not change
+  // while it runs, so each name is looked up once (a log line asks for
+  // OutputLogDebug every time).
+  std::map<std::string, void*, std::less<>> program_symbols;
+};
+
+// What a bare name stands for. The answer depends only on the name, the
+// program's path and the tables, so it is worked out once per name; a log
+// line asks for the same two names every time.
+struct Resolved {
+  enum Kind { kTable, kFile, kProgram, kNone } kind = kNone;
+  Library* table = nullptr;  // kTable
+  std::string file;          // kFile: lib<name>.so, looked for in the two folders
 };
 
 struct Loader {
@@ -29,13 +45,21 @@ struct Loader {
   // The two folders a .DLL name is looked up in; they do not change while
   // the process runs.
   std::string program_path, program_dir, module_dir;
+  // The two folders held open, so that looking for a library in them walks
+  // one name, not the whole path, on every log line; -1 when they could
+  // not be opened (the path is then used).
+  int program_dir_fd = -1, module_dir_fd = -1;
   std::map<void*, Library*> by_dl;
   std::map<const qelv::ExportTable*, Library*> by_table;
+  std::map<std::string, Resolved, std::less<>> resolved;
   // At exit (or when the module is unloaded) the records go; libraries
   // still loaded stay mapped until the process ends.
   ~Loader() {
     for (auto& e : by_dl) delete e.second;
     for (auto& e : by_table) delete e.second;
+    for (int fd : {program_dir_fd, module_dir_fd}) {
+      if (fd >= 0) close(fd);
+    }
   }
 };
 
@@ -43,10 +67,14 @@ std::string ProgramPath();
 std::string ModuleDir();
 std::string DirName(const std::string& path);
 
+int OpenFolder(const std::string& dir) { return open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }
+
 void FillLoader(Loader* l) {
   l->program_path = ProgramPath();
   l->program_dir = DirName(l->program_path);
   l->module_dir = ModuleDir();
+  l->program_dir_fd = OpenFolder(l->program_dir);
+  if (l->module_dir != l->program_dir) l->module_dir_fd = OpenFolder(l->module_dir);
   size_t count = 0;
   const qelv::ExportTable* tables = qelv::SystemTables(&count);
   for (size_t i = 0; i < count; ++i) {
@@ -110,13 +138,28 @@ Library* FromHandle(HMODULE h) {
   return nullptr;
 }
 
+// Whether a library file is there to load, looked up in a held folder.
+bool Readable(int dir_fd, const std::string& dir, const std::string& file) {
+  if (dir_fd >= 0) return faccessat(dir_fd, file.c_str(), R_OK, 0) == 0;
+  return access((dir + "/" + file).c_str(), R_OK) == 0;
+}
+
+// The running program's record, once made, stays: the program cannot be
+// unloaded, so its dlopen reference and its answers are kept.
+Library* g_program = nullptr;
+
 HMODULE OpenDl(const std::string& path, bool is_program) {
+  if (is_program && g_program != nullptr) return Retain(g_program);
   void* dl = is_program ? dlopen(nullptr, RTLD_NOW) : dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (dl == nullptr) return nullptr;
   Loader& l = TheLoader();
   auto found = l.by_dl.find(dl);
   if (found != l.by_dl.end()) {
     dlclose(dl);  // we hold one dlopen reference per Library
+    if (is_program) {
+      found->second->is_program = true;
+      g_program = found->second;
+    }
     return Retain(found->second);
   }
   try {
@@ -124,6 +167,7 @@ HMODULE OpenDl(const std::string& path, bool is_program) {
     lib->dl = dl;
     lib->is_program = is_program;
     l.by_dl.emplace(dl, lib.get());
+    if (is_program) g_program = lib.get();
     return Retain(lib.release());
   } catch (...) {
     dlclose(dl);
@@ -149,6 +193,7 @@ void RegisterExportTable(const ExportTable* table) {
   if (lib == nullptr) {
     lib = new Library();
     lib->table = table;
+    l.resolved.clear();  // a name may now stand for this table
   }
 }
 
@@ -156,43 +201,82 @@ void RegisterExportTable(const ExportTable* table) {
 
 namespace {
 
+Resolved Resolve(const Loader& l, std::string_view name) {
+  Resolved r;
+  const std::string text(name);
+  if (EndsWithNoCase(text, ".DLL")) {
+    for (auto& e : l.by_table) {
+      if (strcasecmp(e.first->name, text.c_str()) == 0) {
+        r.kind = Resolved::kTable;
+        r.table = e.second;
+        return r;
+      }
+    }
+    r.kind = Resolved::kFile;
+    r.file = "lib" + Lower(text.substr(0, text.size() - 4)) + ".so";
+    return r;
+  }
+  if (EndsWithNoCase(text, ".EXE")) {
+    const std::string& program = l.program_path;
+    std::string base = program.substr(program.rfind('/') + 1);
+    std::string wanted = text.substr(0, text.size() - 4);
+    if (!base.empty() && strcasecmp(base.c_str(), wanted.c_str()) == 0) r.kind = Resolved::kProgram;
+  }
+  return r;
+}
+
+// At most this many names are remembered; others are worked out each time.
+constexpr size_t kMaxResolvedNames = 64;
+
+HMODULE OpenResolved(Loader& l, const Resolved& r) {
+  switch (r.kind) {
+    case Resolved::kTable:
+      return Retain(r.table);
+    case Resolved::kFile:
+      // Only the program's and the module's own folders: never the working
+      // directory or a search path.
+      for (int i = 0; i < 2; ++i) {
+        const std::string& dir = i == 0 ? l.program_dir : l.module_dir;
+        if (i == 1 && l.module_dir == l.program_dir) break;
+        if (!Readable(i == 0 ? l.program_dir_fd : l.module_dir_fd, dir, r.file)) continue;
+        if (HMODULE h = OpenDl(dir + "/" + r.file, false)) return h;
+      }
+      break;
+    case Resolved::kProgram:
+      if (HMODULE h = OpenDl(std::string(), true)) return h;
+      break;
+    case Resolved::kNone:
+      break;
+  }
+  SetLastError(ERROR_MOD_NOT_FOUND);
+  return nullptr;
+}
+
 HMODULE FindOrLoad(LPCSTR name_in) {
   if (name_in == nullptr || *name_in == '\0') {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  std::string name = name_in;
+  const std::string_view name(name_in);
   Loader& l = TheLoader();
   std::lock_guard<std::mutex> lock(l.mutex);
-  bool has_dir = name.find('/') != std::string::npos || name.find('\\') != std::string::npos;
-  if (!has_dir && EndsWithNoCase(name, ".DLL")) {
-    for (auto& e : l.by_table) {
-      if (strcasecmp(e.first->name, name.c_str()) == 0) return Retain(e.second);
+  const bool has_dir = name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos;
+  if (!has_dir) {
+    auto known = l.resolved.find(name);
+    if (known != l.resolved.end()) return OpenResolved(l, known->second);
+    Resolved r = Resolve(l, name);
+    const Resolved* use = &r;
+    if (l.resolved.size() < kMaxResolvedNames) {
+      try {
+        use = &l.resolved.emplace(std::string(name), std::move(r)).first->second;
+      } catch (const std::bad_alloc&) {
+        // Not remembered for want of memory: worked out again next time.
+      }
     }
-    // Only the program's and the module's own folders: never the working
-    // directory or a search path.
-    std::string file = "lib" + Lower(name.substr(0, name.size() - 4)) + ".so";
-    for (const std::string* dir : {&l.program_dir, &l.module_dir}) {
-      if (dir == &l.module_dir && l.module_dir == l.program_dir) break;
-      std::string path = *dir + "/" + file;
-      if (access(path.c_str(), R_OK) != 0) continue;
-      if (HMODULE h = OpenDl(path, false)) return h;
-    }
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return nullptr;
-  }
-  if (!has_dir && EndsWithNoCase(name, ".EXE")) {
-    const std::string& program = l.program_path;
-    std::string base = program.substr(program.rfind('/') + 1);
-    std::string wanted = name.substr(0, name.size() - 4);
-    if (!base.empty() && strcasecmp(base.c_str(), wanted.c_str()) == 0) {
-      if (HMODULE h = OpenDl(std::string(), true)) return h;
-    }
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return nullptr;
+    return OpenResolved(l, *use);
   }
   if (name[0] == '/') {
-    if (HMODULE h = OpenDl(name, false)) return h;
+    if (HMODULE h = OpenDl(std::string(name), false)) return h;
   }
   SetLastError(ERROR_MOD_NOT_FOUND);
   return nullptr;
@@ -229,13 +313,26 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }
-  void* sym = dlsym(lib->dl, name);
-  if (sym != nullptr && lib->is_program) {
-    // Answer only with what the program itself exports.
-    ElfW(Addr) base = 0;
-    dl_iterate_phdr(FirstObject, &base);
-    Dl_info info;
-    if (dladdr(sym, &info) == 0 || reinterpret_cast<ElfW(Addr)>(info.dli_fbase) != base) sym = nullptr;
+  void* sym = nullptr;
+  auto known = lib->is_program ? lib->program_symbols.find(std::string_view(name)) : lib->program_symbols.end();
+  if (known != lib->program_symbols.end()) {
+    sym = known->second;
+  } else {
+    sym = dlsym(lib->dl, name);
+    if (sym != nullptr && lib->is_program) {
+      // Answer only with what the program itself exports.
+      ElfW(Addr) base = 0;
+      dl_iterate_phdr(FirstObject, &base);
+      Dl_info info;
+      if (dladdr(sym, &info) == 0 || reinterpret_cast<ElfW(Addr)>(info.dli_fbase) != base) sym = nullptr;
+    }
+    if (lib->is_program) {
+      try {
+        lib->program_symbols.emplace(name, sym);
+      } catch (...) {
+        // Not remembered for want of memory: looked up again next time.
+      }
+    }
   }
   if (sym == nullptr) {
     SetLastError(ERROR_PROC_NOT_FOUND);
@@ -253,7 +350,7 @@ BOOL WINAPI FreeLibrary(HMODULE module) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  if (--lib->refs == 0 && lib->dl != nullptr) {
+  if (--lib->refs == 0 && lib->dl != nullptr && !lib->is_program) {
     l.by_dl.erase(lib->dl);
     dlclose(lib->dl);
     delete lib;

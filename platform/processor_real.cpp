@@ -1,6 +1,8 @@
 // This machine's processor, reached with a few lines of inline assembly.
+#include <sched.h>
 #include <unistd.h>
 
+#include <map>
 #include <mutex>
 
 #include "platform/nominal_clock.h"
@@ -117,11 +119,51 @@ void RunRealTimingLoop() {
   (void)scratch;
 }
 
+// A processor's answer to a leaf does not change while the system runs,
+// but CPUID is slow where a hypervisor answers it (microseconds each) and a
+// report asks for the same leaves many times. So each processor's answers
+// are kept, by the processor the thread ran on; an answer is kept only when
+// the thread ran on the same processor before and after it.
+class CpuidAnswers {
+ public:
+  CpuidRegs Get(uint32_t leaf, uint32_t sub_leaf) {
+    const int cpu = sched_getcpu();
+    const Key key{cpu, leaf, sub_leaf};
+    if (cpu >= 0) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto found = answers_.find(key);
+      if (found != answers_.end()) return found->second;
+    }
+    const CpuidRegs r = ExecuteCpuid(leaf, sub_leaf);
+    if (cpu >= 0 && sched_getcpu() == cpu) {
+      try {
+        std::lock_guard<std::mutex> lock(mutex_);
+        answers_.emplace(key, r);
+      } catch (...) {
+        // Not kept for want of memory: asked again next time.
+      }
+    }
+    return r;
+  }
+
+ private:
+  struct Key {
+    int cpu;
+    uint32_t leaf, sub_leaf;
+    bool operator<(const Key& o) const {
+      if (cpu != o.cpu) return cpu < o.cpu;
+      return leaf != o.leaf ? leaf < o.leaf : sub_leaf < o.sub_leaf;
+    }
+  };
+  std::mutex mutex_;
+  std::map<Key, CpuidRegs> answers_;
+};
+
 class RealProcessor : public Processor {
  public:
   int ProbeFlags() override { return ProbeFlagRegister(); }
-  CpuidRegs Cpuid(uint32_t leaf) override { return ExecuteCpuid(leaf, 0); }
-  CpuidRegs CpuidSubLeaf(uint32_t leaf, uint32_t sub_leaf) override { return ExecuteCpuid(leaf, sub_leaf); }
+  CpuidRegs Cpuid(uint32_t leaf) override { return answers_.Get(leaf, 0); }
+  CpuidRegs CpuidSubLeaf(uint32_t leaf, uint32_t sub_leaf) override { return answers_.Get(leaf, sub_leaf); }
   uint64_t ReadTimeStampCounter() override { return ReadTsc(); }
   void RunTimingLoop() override { RunRealTimingLoop(); }
 
@@ -136,6 +178,7 @@ class RealProcessor : public Processor {
   }
 
  private:
+  CpuidAnswers answers_;
   std::once_flag clock_once_;
   unsigned clock_mhz_ = 0;
 };

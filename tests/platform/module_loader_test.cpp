@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 #include "platform/win_kernel.h"
+#include "platform/win_module.h"
 #include "platform/win_registry.h"
 
 namespace {
@@ -52,6 +54,69 @@ TEST(ModuleLoader, TheRunningProgramByItsName) {
   EXPECT_EQ(GetProcAddress(self, "malloc"), nullptr);
   EXPECT_TRUE(FreeLibrary(self));
   EXPECT_FALSE(FreeLibrary(self)) << "released already";
+}
+
+std::string ProgramDir() {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+  std::string p(buf, n > 0 ? static_cast<size_t>(n) : 0);
+  return p.substr(0, p.rfind('/'));
+}
+
+bool CopyFile(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  std::ofstream out(to, std::ios::binary | std::ios::trunc);
+  out << in.rdbuf();
+  return in.good() && out.good();
+}
+
+// Names are worked out once, but the folder is looked at on every load: a
+// library put there later is found, one taken away is not.
+TEST(ModuleLoader, TheFolderIsLookedAtOnEveryLoad) {
+  const std::string id = std::to_string(getpid());
+  const std::string name = "QELVLATER" + id + ".DLL";
+  const std::string file = ProgramDir() + "/libqelvlater" + id + ".so";
+  EXPECT_EQ(LoadLibraryA(name.c_str()), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+  const std::string core = std::string(QELV_BUILD_DIR) + "/tests/sink/core/libqelvcore.so";
+  if (access(core.c_str(), R_OK) != 0) GTEST_SKIP() << "no core library built at " << core;
+  ASSERT_TRUE(CopyFile(core, file));
+  HMODULE later = LoadLibraryA(name.c_str());
+  EXPECT_NE(later, nullptr);
+  EXPECT_NE(GetProcAddress(later, "QELVOutputLogDebug"), nullptr);
+  EXPECT_TRUE(FreeLibrary(later));
+  unlink(file.c_str());
+  EXPECT_EQ(LoadLibraryA(name.c_str()), nullptr);
+}
+
+void Nothing() {}
+const qelv::ExportEntry kLaterEntries[] = {{"Nothing", reinterpret_cast<FARPROC>(&Nothing)}, {nullptr, nullptr}};
+const qelv::ExportTable kLaterTable = {"QELVTABLE.DLL", kLaterEntries};
+
+// A table registered after its name was asked for answers to it.
+TEST(ModuleLoader, ATableRegisteredLaterAnswersItsName) {
+  EXPECT_EQ(LoadLibraryA("QELVTABLE.DLL"), nullptr);
+  qelv::RegisterExportTable(&kLaterTable);
+  HMODULE table = LoadLibraryA("qelvtable.dll");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(table, "Nothing")), reinterpret_cast<void*>(&Nothing));
+  EXPECT_TRUE(FreeLibrary(table));
+}
+
+// The program's answers are kept, the missing ones as well.
+TEST(ModuleLoader, TheProgramAnswersAlike) {
+  std::string exe = ProgramName();
+  for (char& c : exe) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  for (int round = 0; round < 3; ++round) {
+    HMODULE self = LoadLibraryA((exe + ".EXE").c_str());
+    ASSERT_NE(self, nullptr) << round;
+    SetLastError(0);
+    EXPECT_EQ(GetProcAddress(self, "malloc"), nullptr) << round;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND)) << round;
+    EXPECT_TRUE(FreeLibrary(self)) << round;
+    EXPECT_FALSE(FreeLibrary(self)) << round;
+  }
+  EXPECT_EQ(LoadLibraryA("NOTTHISPROGRAM.EXE"), nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/processor.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -71,6 +72,28 @@ TEST(RealProcessor, LeavesMatchTheKernelsView) {
   EXPECT_EQ(std::to_string(family), CpuinfoField("cpu family"));
   EXPECT_EQ(std::to_string(model), CpuinfoField("model\t"));
   EXPECT_EQ(std::to_string(eax & 0xF), CpuinfoField("stepping"));
+}
+
+// Answers are kept per processor; kept or not, they are what the
+// instruction gives on the processor the thread runs on.
+TEST(RealProcessor, KeptAnswersAreTheInstructionsOwn) {
+  cpu_set_t old_set, one;
+  ASSERT_EQ(sched_getaffinity(0, sizeof old_set, &old_set), 0);
+  CPU_ZERO(&one);
+  CPU_SET(sched_getcpu(), &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  auto cpu = MakeRealProcessor();
+  const uint32_t max = cpu->Cpuid(0).eax, ext = cpu->Cpuid(0x80000000).eax;
+  for (int round = 0; round < 2; ++round) {
+    for (uint32_t leaf : {0u, 1u, 2u, 4u, 7u, max, 0x80000000u, 0x80000001u, ext}) {
+      unsigned a, b, c, d;
+      __asm__ __volatile__("cpuid" : "=a"(a), "=b"(b), "=c"(c), "=d"(d) : "a"(leaf), "c"(0u));
+      EXPECT_EQ(cpu->Cpuid(leaf), (CpuidRegs{a, b, c, d})) << std::hex << leaf << " round " << round;
+      __asm__ __volatile__("cpuid" : "=a"(a), "=b"(b), "=c"(c), "=d"(d) : "a"(leaf), "c"(1u));
+      EXPECT_EQ(cpu->CpuidSubLeaf(leaf, 1), (CpuidRegs{a, b, c, d})) << std::hex << leaf << " sub-leaf 1";
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof old_set, &old_set), 0);
 }
 
 TEST(RealProcessor, TimeStampCounterRunsForward) {

@@ -380,12 +380,18 @@ void CString::Format(const char* format, ...) {
 }
 
 void CString::FormatV(const char* format, va_list args) {
+  // Most texts fit a small buffer and are formatted once.
+  char small[256];
   va_list copy;
   va_copy(copy, args);
-  int n = std::vsnprintf(nullptr, 0, format, copy);
+  int n = std::vsnprintf(small, sizeof small, format, copy);
   va_end(copy);
   if (n <= 0) {
     Empty();
+    return;
+  }
+  if (n < static_cast<int>(sizeof small)) {
+    AssignCopy(small, n);
     return;
   }
   CString out;

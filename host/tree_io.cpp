@@ -1,5 +1,7 @@
 #include "host/tree_io.h"
 
+#include <cstring>
+
 #include <nlohmann/json.hpp>
 
 #include "framework/archive.h"
@@ -109,14 +111,15 @@ class Reader {
   std::string error_;
 };
 
-nlohmann::ordered_json Json(const CInfoItem* item) {
+// One converter for the whole tree: most texts are ASCII and copied.
+nlohmann::ordered_json Json(const CInfoItem* item, TextConverter* utf8) {
   nlohmann::ordered_json j;
-  j["name"] = Cp932ToUtf8(item->m_strName.c_str());
-  j["value"] = Cp932ToUtf8(item->m_strValue.c_str());
+  j["name"] = utf8->Convert(item->m_strName.c_str());
+  j["value"] = utf8->Convert(item->m_strValue.c_str());
   j["attribute"] = item->m_dwAttribute;
   nlohmann::ordered_json children = nlohmann::ordered_json::array();
   for (POSITION p = item->m_children.GetHeadPosition(); p != nullptr;) {
-    children.push_back(Json(item->m_children.GetNext(p)));
+    children.push_back(Json(item->m_children.GetNext(p), utf8));
   }
   j["children"] = std::move(children);
   return j;
@@ -144,18 +147,22 @@ TreePtr ReadArchive(const std::vector<uint8_t>& bytes, std::string* error) {
 }
 
 std::string ToJson(const CInfoItem* root) {
-  return Json(root).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+  TextConverter utf8(Conversion::kCp932ToUtf8);
+  return Json(root, &utf8).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 std::string ToText(const CInfoItem* root, int width, Encoding encoding) {
   CStringArray lines;
   root->RenderText(lines, width, 0);
   std::string out;
+  size_t total = 0;
+  for (INT_PTR i = 0; i < lines.GetSize(); ++i) total += std::strlen(lines[i].c_str()) + 1;
+  out.reserve(total);
   for (INT_PTR i = 0; i < lines.GetSize(); ++i) {
     out += lines[i].c_str();
     out += '\n';
   }
-  return encoding == Encoding::kUtf8 ? Cp932ToUtf8(out) : out;
+  return encoding == Encoding::kUtf8 ? TextConverter(Conversion::kCp932ToUtf8).Convert(out) : out;
 }
 
 }  // namespace qelv::host

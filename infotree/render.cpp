@@ -1,5 +1,6 @@
 // Tree text rendering: indented, bulleted lines of an item tree, with the
 // whole-name display codes and the phrase codes expanded for display.
+#include <cstring>
 #include <string>
 
 #include "infotree/info_item.h"
@@ -55,14 +56,16 @@ struct RenderTexts {
   CString leaf_value;
   CString leaf_empty;
 
+  // One converter for all of them.
   RenderTexts() {
-    for (int i = 0; i < kDisplayCodeCount; ++i) labels[i] = Ansi(kDisplayCodeLabels[i]);
-    group_top = Ansi("■");
-    group = Ansi("□");
-    leaf_value = Ansi("○");
-    leaf_empty = Ansi("・");
+    qelv::TextConverter ansi(qelv::Conversion::kUtf8ToCp932);
+    auto text = [&ansi](const char* utf8) { return CString(ansi.Convert(utf8).c_str()); };
+    for (int i = 0; i < kDisplayCodeCount; ++i) labels[i] = text(kDisplayCodeLabels[i]);
+    group_top = text("■");
+    group = text("□");
+    leaf_value = text("○");
+    leaf_empty = text("・");
   }
-  static CString Ansi(const char* utf8) { return CString(qelv::Utf8ToCp932(utf8).c_str()); }
 };
 
 const RenderTexts& Texts() {
@@ -79,10 +82,24 @@ int DisplayCode(const CString& name) {
   return code <= kDisplayCodeCount ? code : 0;
 }
 
-const char* const kBaseIndent = "      ";
-const char* const kLevelIndent = "  ";
-const char* const kLeafIndent = "  ";
-const char* const kValueIndent = "    ";
+// Indents are blanks: this many before a top-level line, more for each
+// level, for a leaf's bullet and for a leaf's value.
+constexpr int kBaseIndent = 6;
+constexpr int kLevelIndent = 2;
+constexpr int kLeafIndent = 2;
+constexpr int kValueIndent = 4;
+
+// Blanks, the bullet, one blank and the name, made in one piece.
+CString LeafLine(int blanks, const CString& bullet, const CString& name) {
+  const int bullet_length = bullet.GetLength(), name_length = name.GetLength();
+  CString line;
+  char* at = line.GetBufferSetLength(blanks + bullet_length + 1 + name_length);
+  std::memset(at, ' ', static_cast<size_t>(blanks));
+  std::memcpy(at + blanks, static_cast<const char*>(bullet), static_cast<size_t>(bullet_length));
+  at[blanks + bullet_length] = ' ';
+  std::memcpy(at + blanks + bullet_length + 1, static_cast<const char*>(name), static_cast<size_t>(name_length));
+  return line;
+}
 
 }  // namespace
 
@@ -93,24 +110,21 @@ void CInfoItem::GetDisplayTexts(CString& name, CString& value) const {
 }
 
 void CInfoItem::RenderText(CStringArray& lines, int width, int depth) const {
-  CString indent(kBaseIndent);
-  for (int i = 0; i < depth; ++i) indent += kLevelIndent;
+  const int columns = kBaseIndent + (depth > 0 ? depth : 0) * kLevelIndent;
   CString name, value;
   GetDisplayTexts(name, value);
   const RenderTexts& texts = Texts();
   CString line;
   if (!m_children.IsEmpty()) {
     // A group shows its name only; its value is not rendered.
-    line.Format("%s%s %s", static_cast<const char*>(indent),
-                static_cast<const char*>(depth == 0 ? texts.group_top : texts.group), static_cast<const char*>(name));
+    line = JoinTexts({CString(' ', columns), depth == 0 ? texts.group_top : texts.group, " ", name});
     WrapLabelledText(lines, CString(), line, width, FALSE);
     for (POSITION pos = m_children.GetHeadPosition(); pos != nullptr;) {
       m_children.GetNext(pos)->RenderText(lines, width, depth + 1);
     }
     return;
   }
-  const CString prefix = indent + kLeafIndent;
-  line = prefix + (value.IsEmpty() ? texts.leaf_empty : texts.leaf_value) + " " + name;
+  line = LeafLine(columns + kLeafIndent, value.IsEmpty() ? texts.leaf_empty : texts.leaf_value, name);
   WrapLabelledText(lines, CString(), line, width, FALSE);
-  if (!value.IsEmpty()) WrapLabelledText(lines, value, prefix + kValueIndent, width, FALSE);
+  if (!value.IsEmpty()) WrapIndentedText(lines, value, columns + kLeafIndent + kValueIndent, width);
 }

@@ -3,14 +3,80 @@
 #include <errno.h>
 #include <iconv.h>
 
+#include <cstring>
+
 namespace qelv {
 namespace {
 
-// Converts with iconv, replacing each sequence it cannot convert by '?'
-// (written as one unit of the target: two bytes for UTF-16LE).
-std::string Convert(const char* to, const char* from, const std::string& in, size_t unit, size_t out_unit = 1) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return in;
+struct Names {
+  const char* to;
+  const char* from;
+  size_t unit;      // bytes skipped for a unit iconv cannot convert
+  size_t out_unit;  // bytes of the '?' written for it
+};
+
+Names NamesOf(Conversion c) {
+  switch (c) {
+    case Conversion::kUtf8ToCp932:
+      return {"CP932", "UTF-8", 1, 1};
+    case Conversion::kCp932ToUtf8:
+      return {"UTF-8", "CP932", 1, 1};
+    case Conversion::kUtf16leToUtf8:
+      return {"UTF-8", "UTF-16LE", 2, 1};
+    case Conversion::kUtf16leToCp932:
+      return {"CP932", "UTF-16LE", 2, 1};
+    case Conversion::kCp932ToUtf16le:
+      break;
+  }
+  return {"UTF-16LE", "CP932", 1, 2};
+}
+
+iconv_t Descriptor(void* cd) { return static_cast<iconv_t>(cd); }
+
+bool IsAscii(std::string_view s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// UTF-16LE of ASCII alone: every unit below 0x80.
+bool IsAsciiUtf16le(std::string_view s) {
+  if (s.size() % 2 != 0) return false;
+  for (size_t i = 0; i < s.size(); i += 2) {
+    if (static_cast<unsigned char>(s[i]) >= 0x80 || s[i + 1] != '\0') return false;
+  }
+  return true;
+}
+
+// Runs worth remembering are short: bullets, labels, names.
+constexpr size_t kMaxRememberedRun = 64;
+constexpr size_t kMaxRememberedRuns = 512;
+
+}  // namespace
+
+TextConverter::~TextConverter() {
+  if (cd_ != nullptr) iconv_close(Descriptor(cd_));
+}
+
+bool TextConverter::Open() {
+  if (cd_ != nullptr) return true;
+  if (open_failed_) return false;
+  Names n = NamesOf(conversion_);
+  iconv_t cd = iconv_open(n.to, n.from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    open_failed_ = true;
+    return false;
+  }
+  cd_ = cd;
+  return true;
+}
+
+std::string TextConverter::ConvertWhole(std::string_view in) {
+  if (!Open()) return std::string(in);
+  const Names n = NamesOf(conversion_);
+  iconv_t cd = Descriptor(cd_);
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
   std::string out;
   out.resize(in.size() * 4 + 16);
   char* src = const_cast<char*>(in.data());
@@ -28,31 +94,118 @@ std::string Convert(const char* to, const char* from, const std::string& in, siz
       continue;
     }
     // EILSEQ or EINVAL: skip one unit of input and emit '?'.
-    if (dst_left < out_unit) {
+    if (dst_left < n.out_unit) {
       size_t used = out.size() - dst_left;
       out.resize(out.size() * 2);
       dst = &out[used];
       dst_left = out.size() - used;
     }
     *dst++ = '?';
-    for (size_t i = 1; i < out_unit; ++i) *dst++ = '\0';
-    dst_left -= out_unit;
-    size_t skip = src_left < unit ? src_left : unit;
+    for (size_t i = 1; i < n.out_unit; ++i) *dst++ = '\0';
+    dst_left -= n.out_unit;
+    size_t skip = src_left < n.unit ? src_left : n.unit;
     src += skip;
     src_left -= skip;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
   }
   out.resize(out.size() - dst_left);
-  iconv_close(cd);
   return out;
 }
 
-}  // namespace
+bool TextConverter::ConvertRun(std::string_view run, std::string* out) {
+  const bool remember = run.size() <= kMaxRememberedRun;
+  if (remember) {
+    auto found = runs_.find(run);
+    if (found != runs_.end()) {
+      out->append(found->second);
+      return true;
+    }
+  }
+  iconv_t cd = Descriptor(cd_);
+  char buf[4 * kMaxRememberedRun + 16];
+  std::string converted;
+  char* src = const_cast<char*>(run.data());
+  size_t src_left = run.size();
+  while (src_left > 0) {
+    char* dst = buf;
+    size_t dst_left = sizeof buf;
+    size_t r = iconv(cd, &src, &src_left, &dst, &dst_left);
+    converted.append(buf, sizeof buf - dst_left);
+    if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      return false;
+    }
+  }
+  out->append(converted);
+  if (remember && runs_.size() < kMaxRememberedRuns) runs_.emplace(std::string(run), std::move(converted));
+  return true;
+}
 
-std::string Utf8ToCp932(const std::string& utf8) { return Convert("CP932", "UTF-8", utf8, 1); }
-std::string Cp932ToUtf8(const std::string& cp932) { return Convert("UTF-8", "CP932", cp932, 1); }
-std::string Utf16leToUtf8(const std::string& bytes) { return Convert("UTF-8", "UTF-16LE", bytes, 2); }
-std::string Utf16leToCp932(const std::string& bytes) { return Convert("CP932", "UTF-16LE", bytes, 2); }
-std::string Cp932ToUtf16le(const std::string& cp932) { return Convert("UTF-16LE", "CP932", cp932, 1, 2); }
+// A run that converts whole gives what it gives inside the whole text:
+// both encodings carry no state, a run ends on a character's end, and no
+// byte of a character outside ASCII is ever an ASCII byte in UTF-8, nor
+// after a CP932 lead byte the run keeps. A run iconv refuses is settled by
+// the whole text, as the '?' it becomes depends on what follows.
+bool TextConverter::ConvertByRuns(std::string_view in, std::string* out) {
+  const bool cp932 = conversion_ == Conversion::kCp932ToUtf8;
+  size_t i = 0;
+  while (i < in.size()) {
+    size_t ascii = i;
+    while (ascii < in.size() && static_cast<unsigned char>(in[ascii]) < 0x80) ++ascii;
+    out->append(in.data() + i, ascii - i);
+    i = ascii;
+    if (i == in.size()) break;
+    size_t end = i;
+    while (end < in.size() && static_cast<unsigned char>(in[end]) >= 0x80) {
+      const bool lead = cp932 && IsCp932LeadByte(static_cast<unsigned char>(in[end]));
+      end += lead && end + 1 < in.size() ? 2 : 1;
+    }
+    if (!ConvertRun(in.substr(i, end - i), out)) return false;
+    i = end;
+  }
+  return true;
+}
+
+std::string TextConverter::Convert(std::string_view in) {
+  switch (conversion_) {
+    case Conversion::kUtf8ToCp932:
+    case Conversion::kCp932ToUtf8: {
+      if (IsAscii(in)) return std::string(in);
+      if (!Open()) return std::string(in);
+      std::string out;
+      out.reserve(in.size() + in.size() / 2);
+      if (ConvertByRuns(in, &out)) return out;
+      return ConvertWhole(in);
+    }
+    case Conversion::kUtf16leToUtf8:
+    case Conversion::kUtf16leToCp932:
+      if (IsAsciiUtf16le(in)) {
+        std::string out(in.size() / 2, '\0');
+        for (size_t i = 0; i < out.size(); ++i) out[i] = in[2 * i];
+        return out;
+      }
+      return ConvertWhole(in);
+    case Conversion::kCp932ToUtf16le:
+      if (IsAscii(in)) {
+        std::string out(in.size() * 2, '\0');
+        for (size_t i = 0; i < in.size(); ++i) out[2 * i] = in[i];
+        return out;
+      }
+      return ConvertWhole(in);
+  }
+  return ConvertWhole(in);
+}
+
+std::string Utf8ToCp932(const std::string& utf8) { return TextConverter(Conversion::kUtf8ToCp932).Convert(utf8); }
+std::string Cp932ToUtf8(const std::string& cp932) { return TextConverter(Conversion::kCp932ToUtf8).Convert(cp932); }
+std::string Utf16leToUtf8(const std::string& bytes) {
+  return TextConverter(Conversion::kUtf16leToUtf8).Convert(bytes);
+}
+std::string Utf16leToCp932(const std::string& bytes) {
+  return TextConverter(Conversion::kUtf16leToCp932).Convert(bytes);
+}
+std::string Cp932ToUtf16le(const std::string& cp932) {
+  return TextConverter(Conversion::kCp932ToUtf16le).Convert(cp932);
+}
 
 }  // namespace qelv

@@ -1,7 +1,10 @@
 // Conversions between the module's ANSI code page (CP932) and UTF-8.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace qelv {
 
@@ -16,5 +19,41 @@ std::string Utf16leToUtf8(const std::string& bytes);
 std::string Utf16leToCp932(const std::string& bytes);
 // CP932 to UTF-16LE bytes (no BOM).
 std::string Cp932ToUtf16le(const std::string& cp932);
+
+enum class Conversion { kUtf8ToCp932, kCp932ToUtf8, kUtf16leToUtf8, kUtf16leToCp932, kCp932ToUtf16le };
+
+// One conversion kept for many texts (a whole rendering), with the results
+// of the functions above. ASCII is the same in all three encodings, so it is
+// copied; iconv is opened at the first text that needs it and kept until
+// the converter goes. Between CP932 and UTF-8 only the runs outside ASCII
+// go through iconv, and the runs seen before (the bullets, the labels) are
+// remembered. Not for two threads at once.
+class TextConverter {
+ public:
+  explicit TextConverter(Conversion conversion) : conversion_(conversion) {}
+  ~TextConverter();
+  TextConverter(const TextConverter&) = delete;
+  TextConverter& operator=(const TextConverter&) = delete;
+
+  std::string Convert(std::string_view in);
+
+ private:
+  bool Open();
+  // The whole text through iconv, each unconvertible unit as '?'.
+  std::string ConvertWhole(std::string_view in);
+  // One run outside ASCII; false when iconv refuses part of it.
+  bool ConvertRun(std::string_view run, std::string* out);
+  bool ConvertByRuns(std::string_view in, std::string* out);
+
+  struct RunHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+
+  Conversion conversion_;
+  void* cd_ = nullptr;  // the iconv descriptor, once open
+  bool open_failed_ = false;
+  std::unordered_map<std::string, std::string, RunHash, std::equal_to<>> runs_;
+};
 
 }  // namespace qelv

@@ -2,6 +2,8 @@
 // character is never split between two lines.
 #pragma once
 
+#include <initializer_list>
+
 #include "framework/arrays.h"
 #include "framework/cstring.h"
 
@@ -16,3 +18,10 @@ int SplitIntoLines(CStringArray& lines, const CString& text, int width);
 // "\n" ends a line and "\\" stands for one backslash. A width too small
 // for any text puts one character on each line. Adds at least one line.
 void WrapLabelledText(CStringArray& lines, CString text, CString label, int width, BOOL escapes);
+
+// The same behind a label of indent blanks, without escapes.
+void WrapIndentedText(CStringArray& lines, const CString& text, int indent, int width);
+
+// The parts one after another, each up to its first zero byte, as printf's
+// "%s" writes them: the lines' own joins, without formatting.
+CString JoinTexts(std::initializer_list<const char*> parts);

@@ -126,4 +126,50 @@ TEST(WrapLabelledText, AppendsAndKeepsEveryLineBelowTheWidth) {
   EXPECT_STREQ("first", lines[0]);
 }
 
+// Every byte of each line, zero bytes too.
+std::vector<std::string> Bytes(const CStringArray& lines) {
+  std::vector<std::string> out;
+  for (INT_PTR i = 0; i < lines.GetSize(); ++i) out.emplace_back(lines[i].c_str(), lines[i].GetLength());
+  return out;
+}
+
+// A label of blanks given as a count lays out as the same label written out.
+TEST(WrapIndentedText, AsABlankLabel) {
+  const std::string dbcs = Ansi("日本語のテキストを折り返す");
+  const std::vector<std::string> texts = {
+      "",  "short", std::string(200, 'x'), dbcs + "abc" + dbcs, "a\r\nb\r\n", std::string("ab\0cd", 5), "x\\ny",
+      "ab\x95",
+  };
+  for (int indent : {-2, 0, 1, 5, 12, 59, 60, 61, 70, 200, 255, 256, 300}) {
+    for (int width : {INT_MIN, -1, 0, 1, 2, 5, 10, 20, 40, 80, 300}) {
+      for (const std::string& t : texts) {
+        const CString text(t.data(), static_cast<int>(t.size()));
+        CStringArray want, got;
+        WrapLabelledText(want, text, CString(' ', indent), width, FALSE);
+        WrapIndentedText(got, text, indent, width);
+        ASSERT_EQ(Bytes(want), Bytes(got)) << indent << " / " << width << " / " << t;
+      }
+    }
+  }
+}
+
+// Zero bytes: the first line's label and each piece as "%s" writes them,
+// a label alone whole.
+TEST(WrapLabelledText, ZeroBytesAsPrintfWritesThem) {
+  CStringArray lines;
+  WrapLabelledText(lines, CString("ab\0cd", 5), CString("la\0bel", 6), 80, FALSE);
+  EXPECT_EQ(Bytes(lines), (std::vector<std::string>{"la: ab"}));
+  lines.RemoveAll();
+  WrapLabelledText(lines, CString(), CString("la\0bel", 6), 80, FALSE);
+  EXPECT_EQ(Bytes(lines), (std::vector<std::string>{std::string("la\0bel", 6)}));
+}
+
+TEST(JoinTexts, PartsUpToTheirFirstZeroByte) {
+  EXPECT_STREQ(JoinTexts({"ab", "", "c"}), "abc");
+  EXPECT_EQ(JoinTexts({"ab", "", "c"}).GetLength(), 3);
+  const std::string nul("x\0y", 3);
+  EXPECT_STREQ(JoinTexts({nul.c_str(), ": ", "z"}), "x: z");
+  EXPECT_TRUE(JoinTexts({"", ""}).IsEmpty());
+}
+
 }  // namespace

@@ -8,8 +8,11 @@
 namespace qelv::host {
 
 void AddRegistryOption(CLI::App& app, std::vector<std::string>* files) {
+  // One file a time, so that the templates after it stay templates.
   app.add_option("--registry", *files, "a .reg FILE to load into the registry (repeatable)")
       ->type_name("FILE")
+      ->expected(1)
+      ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 

@@ -38,7 +38,7 @@ TEST(Handles, ForgedAndPseudoHandlesAreRefused) {
   int local = 0;
   for (HANDLE h : {static_cast<HANDLE>(nullptr), INVALID_HANDLE_VALUE, GetCurrentThread(),
                    static_cast<HANDLE>(&local), reinterpret_cast<HANDLE>(uintptr_t{6}),
-                   reinterpret_cast<HANDLE>(uintptr_t{1} << 40)}) {
+                   reinterpret_cast<HANDLE>(uintptr_t{4} * ((uintptr_t{1} << 20) + 8))}) {
     EXPECT_EQ(Find(h), nullptr) << h;
     EXPECT_FALSE(Close(h)) << h;
     SetLastError(0);

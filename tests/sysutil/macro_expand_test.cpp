@@ -146,8 +146,12 @@ TEST_F(MacroExpandTest, MissingProductAndShellValues) {
 }
 
 TEST_F(MacroExpandTest, RegistryTokens) {
-  const std::string v261(261, 'v'), v260(260, 'v'), v1025(1025, 'w');
-  ApplyReg("[HKEY_LOCAL_MACHINE\\Software\\Long]\n\"v261\"=\"" + v261 + "\"\n\"v1025\"=\"" + v1025 + "\"\n");
+  // 1023 characters and the NUL fill the 1024-byte buffer; one more does not fit.
+  const std::string v261(261, 'v'), v260(260, 'v'), fits(1023, 'w'), over(1024, 'w');
+  ApplyReg("[HKEY_LOCAL_MACHINE\\Software\\Long]\n\"v261\"=\"" + v261 + "\"\n\"fits\"=\"" + fits + "\"\n\"over\"=\"" +
+           over + "\"\n");
+  // Read by the clamped cutting rule below: a value on the root key itself.
+  ApplyReg("[HKEY_CURRENT_USER]\n\"oftware\\\\Tools\"=\"clamped\"\n");
   const Case cases[] = {
       {"value name with _", "$(REG_HKCU_Software\\Tools_Install_Dir)", "C:\\Tools"},
       {"subkey with _", "$(REG2_HKCU;Software\\My_Tools;Dir)", "C:\\MyTools"},
@@ -167,7 +171,12 @@ TEST_F(MacroExpandTest, RegistryTokens) {
       {"missing REG2 takes the backslash", "x$(REG2_HKLM;None;V)\\Sub", "x%NOTFOUND%Sub"},
       {"missing REGEX takes the backslash", "$(REGEX_|_HKLM|None|V)\\Sub", "%NOTFOUND%Sub"},
       {"cut to 260", "$(REG_HKLM_Software\\Long_v261)", v260},
-      {"more than 1024 bytes is missing", "$(REG_HKLM_Software\\Long_v1025)", "%NOTFOUND%"},
+      {"1024 bytes fit, cut to 260", "$(REG_HKLM_Software\\Long_fits)", fits.substr(0, 260)},
+      {"more than 1024 bytes is missing", "$(REG_HKLM_Software\\Long_over)", "%NOTFOUND%"},
+      // A separator that is not there: the text before it is empty, and the
+      // rest goes on at -1 plus its length, so "::" that is missing eats "S".
+      {"clamped cut of a missing separator", "$(REGEX_::_HKCU::Software\\Tools)", "clamped"},
+      {"no second field: an empty subkey", "$(REG_HKCU_oftware\\Tools)", "clamped"},
   };
   ExpectAll(std::begin(cases), std::end(cases), Expand);
 }
@@ -192,7 +201,11 @@ TEST_F(MacroExpandTest, EnvironmentTokens) {
 }
 
 TEST_F(MacroExpandTest, IniTokens) {
+  // The entry is read into 2048 bytes: 2047 characters; the cut looks only there.
+  drive_.Write("qelv/long.ini", "[L]\nin=" + std::string(2046, 'a') + "X\nout=" + std::string(2047, 'a') + "X\n");
   const Case cases[] = {
+      {"cut inside what is read", "$(INIEX_|_C:\\qelv\\long.ini|L|in|X)", std::string(260, 'a')},
+      {"cut past what is read", "$(INIEX_|_C:\\qelv\\long.ini|L|out|X)", ""},
       {"entry", "$(INIEX_|_C:\\qelv\\tools.ini|Paths|Run)", "C:\\Tools\\run.exe"},
       {"names in other letters, and a cut", "$(INIEX_|_c:\\QELV\\TOOLS.INI|paths|RUN|run.exe)", "C:\\Tools\\"},
       {"declared underscore", "$(INIEX_<US>_C:\\qelv\\tools.ini_Other_Run)", "elsewhere"},

@@ -1,6 +1,7 @@
 #include "base/log_sink.h"
 
 #include <cstdarg>
+#include <cstdio>
 
 #include "framework/cstring.h"
 #include "platform/win_kernel.h"
@@ -60,11 +61,21 @@ int LogDebugF(const char* format, ...) {
   va_list args;
   va_start(args, format);
   int result = 0;
-  try {
-    CString line;
-    line.FormatV(format, args);
-    result = LogDebug(line);
-  } catch (...) {
+  // A line that fits goes out from the stack, as FormatV would make it.
+  char small[512];
+  va_list copy;
+  va_copy(copy, args);
+  const int n = std::vsnprintf(small, sizeof small, format, copy);
+  va_end(copy);
+  if (n >= 0 && n < static_cast<int>(sizeof small)) {
+    result = LogDebug(small);
+  } else {
+    try {
+      CString line;
+      line.FormatV(format, args);
+      result = LogDebug(line);
+    } catch (...) {
+    }
   }
   va_end(args);
   return result;

@@ -26,8 +26,15 @@ endforeach()
 # the run-time and our code only what is used, since every page of code a
 # run touches brings its neighbours with it. The sanitizers bring their own
 # run-time.
+# Relative relocations packed where the tools can (DT_RELR): fewer for the
+# loader to apply at start.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" QELV_HAVE_RELR)
 function(qelv_static_runtime target)
   if(NOT QELV_SANITIZE AND NOT QELV_FUZZ)
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed -Wl,--gc-sections)
+    if(QELV_HAVE_RELR)
+      target_link_options(${target} PRIVATE -Wl,-z,pack-relative-relocs)
+    endif()
   endif()
 endfunction()

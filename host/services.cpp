@@ -1,5 +1,10 @@
 #include "host/services.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -44,21 +49,24 @@ std::string Trim(const std::string& s) {
   return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
 
-// Sockets of the real machine from /proc/cpuinfo.
-std::vector<Socket> RealSockets() {
+// Each socket's name and maker from /proc/cpuinfo (those of its first
+// processor's block) and its processors, over text read so far.
+struct CpuinfoSockets {
   std::map<std::string, Socket> by_id;
-  std::string text;
-  if (!ReadFileBytes(kCpuinfoFile, &text, nullptr)) text.clear();
+  std::map<std::string, std::set<std::string>> logical;
+};
+
+CpuinfoSockets ParseCpuinfo(const std::string& text) {
+  CpuinfoSockets out;
   std::istringstream in(text);
   std::string line, id = "0", name, vendor;
-  std::map<std::string, std::set<std::string>> logical;
   std::string processor;
   auto flush = [&]() {
     if (processor.empty()) return;
-    Socket& s = by_id[id];
+    Socket& s = out.by_id[id];
     if (s.name.empty()) s.name = name;
     if (s.vendor.empty()) s.vendor = vendor;
-    logical[id].insert(processor);
+    out.logical[id].insert(processor);
     processor.clear();
     id = "0";
   };
@@ -75,13 +83,92 @@ std::vector<Socket> RealSockets() {
     if (key == "vendor_id") vendor = value;
   }
   flush();
+  return out;
+}
+
+std::string ReadSmallFile(const std::string& path) {
+  std::string text;
+  return ReadFileBytes(path, &text, nullptr) ? Trim(text) : std::string();
+}
+
+// The online processors ("0-3,8"), ascending; empty when unreadable.
+std::vector<int> OnlineProcessors() {
+  std::vector<int> cpus;
+  const std::string list = ReadSmallFile("/sys/devices/system/cpu/online");
+  std::istringstream in(list);
+  for (std::string range; std::getline(in, range, ',');) {
+    char* end = nullptr;
+    long first = std::strtol(range.c_str(), &end, 10);
+    long last = *end == '-' ? std::strtol(end + 1, &end, 10) : first;
+    if (*end != '\0' || first < 0 || last < first || last > 65535) return {};
+    for (long cpu = first; cpu <= last; ++cpu) cpus.push_back(static_cast<int>(cpu));
+  }
+  return cpus;
+}
+
+// /proc/cpuinfo up to the end of the block of processor last: the kernel
+// makes the file as it is read, and each processor's block costs it tens
+// of microseconds, so the sockets' first blocks are all that is read.
+std::string ReadCpuinfoThrough(int last) {
+  std::string text;
+  int fd = ::open(kCpuinfoFile, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  const std::string next = "processor\t: " + std::to_string(last + 1) + "\n";
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    size_t from = text.size() > next.size() ? text.size() - next.size() : 0;
+    text.append(buf, static_cast<size_t>(n));
+    if (text.find(next, from) != std::string::npos) break;
+  }
+  ::close(fd);
+  return text;
+}
+
+// The sockets as sysfs groups the online processors, named from their first
+// blocks of /proc/cpuinfo; false when sysfs or the blocks do not say.
+bool SocketsFromSysfs(CpuinfoSockets* sockets, std::string* text) {
+  std::map<std::string, std::set<std::string>> logical;
+  std::map<std::string, int> first;
+  for (int cpu : OnlineProcessors()) {
+    const std::string id =
+        ReadSmallFile("/sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/topology/physical_package_id");
+    if (id.empty()) return false;
+    logical[id].insert(std::to_string(cpu));
+    first.emplace(id, cpu);
+  }
+  if (logical.empty()) return false;
+  int last = 0;
+  for (const auto& entry : first) last = std::max(last, entry.second);
+  *text = ReadCpuinfoThrough(last);
+  CpuinfoSockets named = ParseCpuinfo(*text);
+  for (const auto& [id, cpus] : logical) {
+    auto found = named.by_id.find(id);
+    // Each socket's first processor must have been read, under its id.
+    if (found == named.by_id.end() || named.logical[id].count(std::to_string(first[id])) == 0) return false;
+    sockets->by_id[id] = found->second;
+  }
+  sockets->logical = std::move(logical);
+  return true;
+}
+
+// Sockets of the real machine.
+std::vector<Socket> RealSockets() {
+  CpuinfoSockets sockets;
+  std::string text;
+  if (!SocketsFromSysfs(&sockets, &text)) {
+    if (!ReadFileBytes(kCpuinfoFile, &text, nullptr)) text.clear();
+    sockets = ParseCpuinfo(text);
+  }
   // cpufreq as the registry's "~MHz" reads it; the invariant counter's
   // clock waits behind the SMBIOS Max Speed (SmbiosSockets).
   const unsigned mhz = CpufreqClockMhz();
   const unsigned counter = mhz != 0 ? 0 : InvariantTscClockMhzOfText(text);
   std::vector<Socket> out;
-  for (auto& [key, s] : by_id) {
-    s.logical = static_cast<int>(logical[key].size());
+  for (auto& [key, s] : sockets.by_id) {
+    s.logical = static_cast<int>(sockets.logical[key].size());
     s.own_mhz = mhz;
     s.counter_mhz = counter;
     out.push_back(s);

@@ -1,6 +1,9 @@
 // The Win32_Processor answer qelvcheck builds for the module.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+#include <set>
 #include <string>
 
 #include "host/services.h"
@@ -125,6 +128,57 @@ TEST(WmiAnswer, RealClockPrefersCpufreqThenSmbiosThenTheCounter) {
     ++i;
   }
   EXPECT_EQ(i, root->GetChildCount());
+}
+
+// The real machine's sockets are those of the whole of /proc/cpuinfo, though
+// only each socket's first block of it is read: names, makers and counts.
+TEST(WmiAnswer, RealSocketsAsTheWholeCpuinfoTellsThem) {
+  struct Expected {
+    std::string name, vendor;
+    std::set<std::string> processors;
+  };
+  std::map<std::string, Expected> sockets;
+  std::ifstream in("/proc/cpuinfo");
+  std::string line, processor, id = "0", name, vendor;
+  auto trim = [](const std::string& t) {
+    size_t a = t.find_first_not_of(" \t"), b = t.find_last_not_of(" \t\r\n");
+    return a == std::string::npos ? std::string() : t.substr(a, b - a + 1);
+  };
+  auto flush = [&]() {
+    if (processor.empty()) return;
+    Expected& e = sockets[id];
+    if (e.name.empty()) e.name = name;
+    if (e.vendor.empty()) e.vendor = vendor;
+    e.processors.insert(processor);
+    processor.clear();
+    id = "0";
+  };
+  while (std::getline(in, line)) {
+    size_t colon = line.find(':');
+    if (colon == std::string::npos) {
+      flush();
+      continue;
+    }
+    std::string key = trim(line.substr(0, colon)), value = trim(line.substr(colon + 1));
+    if (key == "processor") processor = value;
+    if (key == "physical id") id = value;
+    if (key == "model name") name = value;
+    if (key == "vendor_id") vendor = value;
+  }
+  flush();
+  if (sockets.empty()) GTEST_SKIP() << "no /proc/cpuinfo";
+  qelv::host::SmbiosTable smbios;
+  TreePtr root = BuildWmiProcessors(WmiSettings{}, smbios);
+  ASSERT_NE(root, nullptr);
+  ASSERT_EQ(root->GetChildCount(), static_cast<int>(sockets.size()));
+  int i = 0;
+  for (const auto& [socket_id, e] : sockets) {
+    CInfoItem* instance = FindNthInstance(root.get(), i++);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(Value(instance, "Name"), e.name) << socket_id;
+    EXPECT_EQ(Value(instance, "Manufacturer"), e.vendor) << socket_id;
+    EXPECT_EQ(Value(instance, "NumberOfLogicalProcessors"), std::to_string(e.processors.size())) << socket_id;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -48,10 +49,64 @@ struct Token : qelv::handles::Object {
 
 bool IsCurrentProcess(HANDLE h) { return h == GetCurrentProcess(); }
 
-std::vector<std::string> AccountGroupNames(std::string* user) {
+// The reentrant lookups, so that tokens may be opened on any thread.
+std::vector<char> LookupBuffer() {
+  const long hint = sysconf(_SC_GETGR_R_SIZE_MAX);
+  return std::vector<char>(hint > 0 && hint < (1 << 20) ? static_cast<size_t>(hint) : 16384);
+}
+
+bool GroupByGid(gid_t gid, std::string* name) {
+  std::vector<char> buf = LookupBuffer();
+  for (int tries = 0; tries < 8; ++tries) {
+    group gr{}, *found = nullptr;
+    const int r = getgrgid_r(gid, &gr, buf.data(), buf.size(), &found);
+    if (r == ERANGE) {
+      buf.resize(buf.size() * 4);
+      continue;
+    }
+    if (r != 0 || found == nullptr) return false;
+    *name = gr.gr_name;
+    return true;
+  }
+  return false;
+}
+
+// Whether user is listed as a member of the group in the group database.
+bool ListedIn(const char* group_name, const std::string& user) {
+  std::vector<char> buf = LookupBuffer();
+  for (int tries = 0; tries < 8; ++tries) {
+    group gr{}, *found = nullptr;
+    const int r = getgrnam_r(group_name, &gr, buf.data(), buf.size(), &found);
+    if (r == ERANGE) {
+      buf.resize(buf.size() * 4);
+      continue;
+    }
+    if (r != 0 || found == nullptr) return false;
+    for (char** m = gr.gr_mem; m != nullptr && *m != nullptr; ++m) {
+      if (user == *m) return true;
+    }
+    return false;
+  }
+  return false;
+}
+
+std::string UserName(uid_t uid) {
+  std::vector<char> buf(16384);
+  for (int tries = 0; tries < 8; ++tries) {
+    passwd pw{}, *found = nullptr;
+    const int r = getpwuid_r(uid, &pw, buf.data(), buf.size(), &found);
+    if (r == ERANGE) {
+      buf.resize(buf.size() * 4);
+      continue;
+    }
+    return r == 0 && found != nullptr ? std::string(pw.pw_name) : std::string();
+  }
+  return std::string();
+}
+
+std::vector<std::string> AccountGroupNames() {
   std::vector<std::string> names;
-  const uid_t uid = geteuid();
-  if (passwd* pw = getpwuid(uid)) *user = pw->pw_name;
+  const std::string user = UserName(geteuid());
   std::vector<gid_t> gids(1, getegid());
   const int n = getgroups(0, nullptr);
   if (n > 0) {
@@ -60,15 +115,13 @@ std::vector<std::string> AccountGroupNames(std::string* user) {
     if (got > 0) gids.insert(gids.end(), more.begin(), more.begin() + got);
   }
   for (gid_t g : gids) {
-    if (group* gr = getgrgid(g)) names.push_back(gr->gr_name);
+    std::string name;
+    if (GroupByGid(g, &name)) names.push_back(name);
   }
   // The group database's members too: a login not yet refreshed is in
   // the group all the same.
   for (const char* admin : {"sudo", "wheel", "admin"}) {
-    group* gr = getgrnam(admin);
-    for (char** m = gr != nullptr ? gr->gr_mem : nullptr; m != nullptr && *m != nullptr; ++m) {
-      if (!user->empty() && *user == *m) names.push_back(admin);
-    }
+    if (!user.empty() && ListedIn(admin, user)) names.push_back(admin);
   }
   return names;
 }
@@ -76,9 +129,7 @@ std::vector<std::string> AccountGroupNames(std::string* user) {
 bool ProcessIsAdministrator() {
   const int forced = g_administrator_override.load();
   if (forced >= 0) return forced == 1;
-  std::string user;
-  const std::vector<std::string> groups = AccountGroupNames(&user);
-  return qelv::security::IsAdministratorAccount(geteuid(), groups);
+  return qelv::security::IsAdministratorAccount(geteuid(), AccountGroupNames());
 }
 
 BOOL Fail(DWORD error) {

@@ -3,7 +3,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -39,10 +38,15 @@ TEST(FormatMessage, EveryCodeThePlatformSetsHasItsText) {
   std::stringstream header;
   header << in.rdbuf();
   const std::string text = header.str();
-  const std::regex define("#define (ERROR_[A-Z_0-9]+) ([0-9]+)L");
+  // Lines "#define ERROR_NAME 123L".
   std::vector<std::pair<std::string, DWORD>> codes;
-  for (std::sregex_iterator i(text.begin(), text.end(), define), end; i != end; ++i) {
-    codes.emplace_back((*i)[1], static_cast<DWORD>(std::stoul((*i)[2])));
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string define, name, value;
+    words >> define >> name >> value;
+    if (define != "#define" || name.compare(0, 6, "ERROR_") != 0 || value.empty() || value.back() != 'L') continue;
+    codes.emplace_back(name, static_cast<DWORD>(std::stoul(value)));
   }
   ASSERT_GT(codes.size(), 40u);
   for (const auto& code : codes) {

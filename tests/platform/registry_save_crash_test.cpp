@@ -79,10 +79,13 @@ void SetCounter(DWORD value) {
   RegCloseKey(key);
 }
 
-// The child: saves the registry with counter = start, start + 1, ... and
-// says each number on the pipe once its save is done, until it is killed.
+// The child: says start - 1 (what the file holds) on the pipe, then saves
+// the registry with counter = start, start + 1, ... and says each number
+// once its save is done, until it is killed.
 [[noreturn]] void SaveForever(DWORD start, int report) {
   alarm(60);  // never outlives a parent that went away
+  const DWORD before = start - 1;
+  if (write(report, &before, sizeof before) != sizeof before) _exit(4);
   HKEY key = nullptr;
   if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Crash", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
       ERROR_SUCCESS) {
@@ -107,13 +110,19 @@ TEST(RegistrySaveCrash, KilledMidSaveLeavesTheOldFileOrTheNew) {
   qelv::registry::ResetForTest();
   ASSERT_TRUE(qelv::registry::EnvironmentErrors().empty());
 
-  // The first save, and how long one takes, to aim the kills inside one.
+  // The first save, how long one takes and how much of that is making the
+  // text (before the file is written), to aim the kills at the writing.
   SetCounter(0);
-  const auto t0 = std::chrono::steady_clock::now();
+  auto micros_since = [](std::chrono::steady_clock::time_point t) {
+    return static_cast<long long>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t).count());
+  };
+  auto t0 = std::chrono::steady_clock::now();
   for (DWORD n = 1; n <= 5; ++n) SetCounter(n);
-  const auto save_us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
-                           .count() /
-                       5;
+  const long long save_us = micros_since(t0) / 5 + 1;
+  t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < 5; ++i) qelv::registry::ExportRegText(false);
+  const long long format_us = micros_since(t0) / 5;
   const std::string first = ReadAll(save);
   const std::string marker = Utf16("\"SaveCounter\"=dword:");
   const size_t at = first.find(marker);
@@ -132,10 +141,15 @@ TEST(RegistrySaveCrash, KilledMidSaveLeavesTheOldFileOrTheNew) {
 
   std::mt19937 random(12345);
   DWORD next = 6;
-  int kills = 0, mid_save = 0, old_content = 0;
+  int kills = 0, mid_save = 0, old_content = 0, torn_temporary = 0;
+  // Where the kills aim, from the end of the child's first save: inside
+  // the writing of the second; moved later after a kill that came before
+  // the file was opened, earlier after one that came after the save.
+  const long long write_us = save_us > format_us ? save_us - format_us : 1;
+  long long aim = format_us + write_us / 2;
   const std::string temp_stem = ".saved.reg.qelv-";
   // 200 kills inside a save: those that leave the temporary file behind.
-  while (mid_save < 200 && kills < 3000) {
+  while (mid_save < 200 && kills < 5000) {
     int pipe_fds[2];
     ASSERT_EQ(0, pipe(pipe_fds));
     const pid_t child = fork();
@@ -146,9 +160,12 @@ TEST(RegistrySaveCrash, KilledMidSaveLeavesTheOldFileOrTheNew) {
     }
     close(pipe_fds[1]);
     DWORD done = 0;
+    ASSERT_EQ(static_cast<ssize_t>(sizeof done), read(pipe_fds[0], &done, sizeof done)) << "the child started";
+    ASSERT_EQ(next - 1, done);
     ASSERT_EQ(static_cast<ssize_t>(sizeof done), read(pipe_fds[0], &done, sizeof done)) << "the child saved once";
-    // Somewhere inside the next save, which began as the report was sent.
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % static_cast<unsigned>(save_us + 1)));
+    const DWORD first_save = done;
+    const long long jitter = static_cast<long long>(random() % static_cast<unsigned>(write_us + 1)) - write_us / 2;
+    std::this_thread::sleep_for(std::chrono::microseconds(aim + jitter > 0 ? aim + jitter : 0));
     ASSERT_EQ(0, kill(child, SIGKILL));
     int status = 0;
     ASSERT_EQ(child, waitpid(child, &status, 0));
@@ -173,18 +190,25 @@ TEST(RegistrySaveCrash, KilledMidSaveLeavesTheOldFileOrTheNew) {
     for (const std::string& name : Entries(dir)) {
       if (name.compare(0, temp_stem.size(), temp_stem) == 0) {
         temporary_left = true;
+        // Killed while writing it: only part of the text is there.
+        torn_temporary += ReadAll(dir + "/" + name).size() < first.size();
         unlink((dir + "/" + name).c_str());
       }
     }
     mid_save += temporary_left;
+    const bool late = done != first_save || !old;
+    if (!temporary_left) aim += (late ? -1 : 1) * (write_us / 8 + 1);
+    if (aim < 0) aim = 0;
+    if (aim > 2 * save_us) aim = 2 * save_us;
   }
   RecordProperty("kills", kills);
   RecordProperty("mid_save", mid_save);
   RecordProperty("old_content", old_content);
-  std::printf("%d kills, %d inside a save (temporary file written), file then held the old content %d times; "
-              "a save takes about %lld us\n",
-              kills,
-              mid_save, old_content, static_cast<long long>(save_us));
+  RecordProperty("torn_temporary", torn_temporary);
+  std::printf(
+      "%d kills, %d inside a save (temporary file there, %d of them only partly written), the file then held the "
+      "old content %d times; a save takes about %lld us, %lld of them making the text\n",
+      kills, mid_save, torn_temporary, old_content, save_us, format_us);
   EXPECT_EQ(200, mid_save);
 
   qelv::registry::ResetForTest();

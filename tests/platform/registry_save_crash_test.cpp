@@ -5,11 +5,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -44,6 +46,23 @@ std::string Utf16(const std::string& ascii) {
     out.push_back('\0');
   }
   return out;
+}
+
+// Waits until the folder watched by fd sees the count-th file created whose
+// name begins with prefix; false when the watch fails.
+bool AwaitCreated(int fd, const std::string& prefix, int count) {
+  alignas(inotify_event) char buf[4096];
+  int seen = 0;
+  while (seen < count) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return false;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+      if (e->len > 0 && std::strncmp(e->name, prefix.c_str(), prefix.size()) == 0) ++seen;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+    }
+  }
+  return true;
 }
 
 std::vector<std::string> Entries(const std::string& dir) {
@@ -142,12 +161,16 @@ TEST(RegistrySaveCrash, KilledMidSaveLeavesTheOldFileOrTheNew) {
   std::mt19937 random(12345);
   DWORD next = 6;
   int kills = 0, mid_save = 0, old_content = 0, torn_temporary = 0;
-  // Where the kills aim, from the end of the child's first save: inside
-  // the writing of the second; moved later after a kill that came before
-  // the file was opened, earlier after one that came after the save.
+  // Each kill comes at a random moment of the child's second save after
+  // its temporary file appeared: while it is written, flushed, renamed.
+  // The window shrinks after a kill that came too late and grows back
+  // after one that came in time.
   const long long write_us = save_us > format_us ? save_us - format_us : 1;
-  long long aim = format_us + write_us / 2;
+  long long window = write_us;
   const std::string temp_stem = ".saved.reg.qelv-";
+  const int watch = inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, dir.c_str(), IN_CREATE), 0);
   // 200 kills inside a save: those that leave the temporary file behind.
   while (mid_save < 200 && kills < 5000) {
     int pipe_fds[2];
@@ -162,10 +185,10 @@ TEST(RegistrySaveCrash, KilledMidSaveLeavesTheOldFileOrTheNew) {
     DWORD done = 0;
     ASSERT_EQ(static_cast<ssize_t>(sizeof done), read(pipe_fds[0], &done, sizeof done)) << "the child started";
     ASSERT_EQ(next - 1, done);
-    ASSERT_EQ(static_cast<ssize_t>(sizeof done), read(pipe_fds[0], &done, sizeof done)) << "the child saved once";
-    const DWORD first_save = done;
-    const long long jitter = static_cast<long long>(random() % static_cast<unsigned>(write_us + 1)) - write_us / 2;
-    std::this_thread::sleep_for(std::chrono::microseconds(aim + jitter > 0 ? aim + jitter : 0));
+    ASSERT_TRUE(AwaitCreated(watch, temp_stem + std::to_string(child) + "-", 2));
+    // Half of them early, while the bytes are still going in.
+    const long long span = random() % 2 == 0 ? window : window / 16;
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % static_cast<unsigned>(span + 1)));
     ASSERT_EQ(0, kill(child, SIGKILL));
     int status = 0;
     ASSERT_EQ(child, waitpid(child, &status, 0));
@@ -196,11 +219,9 @@ TEST(RegistrySaveCrash, KilledMidSaveLeavesTheOldFileOrTheNew) {
       }
     }
     mid_save += temporary_left;
-    const bool late = done != first_save || !old;
-    if (!temporary_left) aim += (late ? -1 : 1) * (write_us / 8 + 1);
-    if (aim < 0) aim = 0;
-    if (aim > 2 * save_us) aim = 2 * save_us;
+    window = temporary_left ? std::min(write_us, window + window / 8 + 1) : window * 3 / 4;
   }
+  close(watch);
   RecordProperty("kills", kills);
   RecordProperty("mid_save", mid_save);
   RecordProperty("old_content", old_content);

@@ -9,13 +9,10 @@
 #include <cstring>
 
 namespace qelv {
+namespace {
 
-bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* reason, size_t max_bytes) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (reason) *reason = std::strerror(errno);
-    return false;
-  }
+// Reads the open descriptor whole and closes it.
+bool ReadOpened(int fd, std::string* bytes, std::string* reason, size_t max_bytes) {
   std::string text;
   int failure = 0;
   bool too_big = false;
@@ -49,6 +46,34 @@ bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* rea
   }
   bytes->swap(text);
   return true;
+}
+
+}  // namespace
+
+bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* reason, size_t max_bytes) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (reason) *reason = std::strerror(errno);
+    return false;
+  }
+  return ReadOpened(fd, bytes, reason, max_bytes);
+}
+
+bool ReadRegularFileBytes(const std::string& path, std::string* bytes, std::string* reason, size_t max_bytes) {
+  // Opened without waiting: a FIFO's open would block until a writer came.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (reason) *reason = std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+    ::close(fd);
+    if (reason) *reason = "not a regular file";
+    return false;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return ReadOpened(fd, bytes, reason, max_bytes);
 }
 
 bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* error, size_t max_bytes) {

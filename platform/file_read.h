@@ -17,6 +17,13 @@ constexpr size_t kNoReadLimit = static_cast<size_t>(-1);
 // name the file their own way.
 bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* reason, size_t max_bytes = kNoReadLimit);
 
+// The same for a file that must be a regular one: a FIFO, device or socket
+// is refused ("not a regular file") without waiting for a writer, for the
+// files a program names itself (an INI file), where a pipe is no use and
+// would hang the caller.
+bool ReadRegularFileBytes(const std::string& path, std::string* bytes, std::string* reason,
+                          size_t max_bytes = kNoReadLimit);
+
 // The same with the error "<path>: cannot read (<reason>)".
 bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* error, size_t max_bytes = kNoReadLimit);
 

@@ -78,7 +78,7 @@ DWORD WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default
 
   const std::string path = FilePath(file_name);
   std::string bytes;
-  const bool read = !path.empty() && qelv::ReadFileBytes(path, &bytes, nullptr, qelv::ini::kMaxIniFileBytes);
+  const bool read = !path.empty() && qelv::ReadRegularFileBytes(path, &bytes, nullptr, qelv::ini::kMaxIniFileBytes);
   const std::vector<qelv::ini::Section> sections = read ? qelv::ini::Parse(bytes) : std::vector<qelv::ini::Section>();
 
   if (section == nullptr) {

@@ -1,6 +1,7 @@
 #include "platform/file_read.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,6 +49,23 @@ TEST(FileRead, LimitIsInclusive) {
   EXPECT_EQ(reason, "larger than 1 MiB");
   EXPECT_TRUE(ReadFileBytes(path, &bytes, &reason, (1u << 20) + 1));
   EXPECT_EQ(bytes.size(), (1u << 20) + 1);
+  std::remove(path.c_str());
+}
+
+// A FIFO with no writer would block an ordinary read for ever; a file that
+// must be regular refuses it at once, and still reads a regular one.
+TEST(FileRead, RegularOnlyRefusesAFifoWithoutWaiting) {
+  std::string fifo = testing::TempDir() + "qelv_fifo_" + std::to_string(getpid());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string bytes = "kept", reason;
+  EXPECT_FALSE(ReadRegularFileBytes(fifo, &bytes, &reason));
+  EXPECT_EQ(reason, "not a regular file");
+  EXPECT_EQ(bytes, "kept");
+  EXPECT_FALSE(ReadRegularFileBytes("/dev/null", &bytes, &reason));
+  std::remove(fifo.c_str());
+  std::string path = TempFile("qelv_regular_", "[a]\nb=c\n");
+  EXPECT_TRUE(ReadRegularFileBytes(path, &bytes, &reason)) << reason;
+  EXPECT_EQ(bytes, "[a]\nb=c\n");
   std::remove(path.c_str());
 }
 

@@ -176,7 +176,10 @@ TEST(GetPrivateProfileString, UnreadableFilesGiveTheDefault) {
   const std::string dir = folder.MakeDir("a-folder.ini");
   const std::string big = folder.path() + "/big.ini";
   ASSERT_EQ(0, truncate(folder.Write("big.ini", "[A]\nb=c\n").c_str(), qelv::ini::kMaxIniFileBytes + 1));
-  for (const std::string& f : {dir, big, folder.path() + "/missing.ini", std::string("/dev/null")}) {
+  // A FIFO without a writer: answered at once, never waited on.
+  const std::string fifo = folder.path() + "/fifo.ini";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  for (const std::string& f : {dir, big, fifo, folder.path() + "/missing.ini", std::string("/dev/null")}) {
     char buf[16];
     SetLastError(0);
     EXPECT_EQ(4u, GetPrivateProfileStringA("A", "b", "dflt", buf, sizeof buf, f.c_str())) << f;

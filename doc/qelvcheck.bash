@@ -13,13 +13,21 @@ _qelvcheck() {
   local options="-h --help --format --output --width --encoding --cpuid-dump --smbios --wmi --registry --log --module
     --cpu --save-cpuid-dump --save-smbios --read-archive --feature-flag --version"
   local commands="os expand files drivers model"
-  # After a command's name, its arguments are files (files, expand) or its
-  # own options; offer files and its --format.
+  # After a command's name: its own options, their values, and files.
   if ((COMP_CWORD > 1)) && [[ " $commands " == *" ${COMP_WORDS[1]} "* ]]; then
+    local own
+    case ${COMP_WORDS[1]} in
+      os) own="--format --registry --help" ;;
+      expand) own="--registry --help" ;;
+      files | model) own="--format --help" ;;
+      drivers) own="--search --format --output --log --help" ;;
+    esac
     if [[ $prev == --format ]]; then
-      COMPREPLY=($(compgen -W "text json archive" -- "$cur"))
+      local formats="text json"
+      [[ ${COMP_WORDS[1]} == drivers ]] && formats="text json archive"
+      COMPREPLY=($(compgen -W "$formats" -- "$cur"))
     elif [[ $cur == -* ]]; then
-      COMPREPLY=($(compgen -W "--format --help --search" -- "$cur"))
+      COMPREPLY=($(compgen -W "$own" -- "$cur"))
     else
       compopt -o filenames 2>/dev/null
       COMPREPLY=($(compgen -f -- "$cur"))

@@ -41,8 +41,10 @@ expect "" --width ""
 # Commands are the first word only.
 expect "expand" ex
 expect "--feature-flag --format" --format json --f
-expect "archive json text" os --format ""
-expect "--format --help --search" drivers --
+expect "json text" os --format ""
+expect "archive json text" drivers --format ""
+expect "--format --help --log --output --search" drivers --
+expect "--registry" expand --r
 
 cd "$tmp"
 mkdir tables "with space"

@@ -2,6 +2,8 @@
 #               machine's report; ARGS="..." passes options.
 # make install  the same build, installed under PREFIX (default /usr/local), staged under DESTDIR.
 # make test     installs what is missing, builds native, i386, sanitizer and fuzz trees, runs every test.
+# make bench    builds as make run does, then times qelvcheck beside lscpu, cpuid_tool and dmidecode
+#               (bench/compare.sh; installs hyperfine, GNU time and cpuidtool as root); not part of make test.
 JOBS ?= $(shell nproc)
 ARGS ?=
 FUZZ_SECONDS ?= 15
@@ -11,7 +13,7 @@ CMAKE_COMMON = -DCMAKE_BUILD_TYPE=Release
 # make run's tree: qelvcheck and the module only, apart from the test trees.
 RUN_TREE = build/run
 
-.PHONY: run install test deps native i386 sanitize fuzz clean
+.PHONY: run install test deps native i386 sanitize fuzz clean bench
 
 run:
 	@bash cmake/build.sh $(RUN_TREE) $(JOBS)
@@ -20,6 +22,10 @@ run:
 install:
 	@bash cmake/build.sh $(RUN_TREE) $(JOBS)
 	DESTDIR="$(DESTDIR)" cmake --install $(RUN_TREE) --prefix "$(PREFIX)"
+
+bench:
+	@bash cmake/build.sh $(RUN_TREE) $(JOBS)
+	@bash bench/compare.sh $(RUN_TREE)
 
 test: deps native i386 sanitize fuzz
 

@@ -2,11 +2,11 @@
 // prints its processor report.
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -120,14 +120,26 @@ int PrepareEnvironment(Options* o, HandedFiles* handed, ActiveDump* active) {
 // The clock the report shows, in MHz ("450 MHz", "2.60 GHz"): the value
 // of the first item below the report's own root that reads as a clock.
 // -1 when it shows none.
+// "450 MHz" or "2.60 GHz" in MHz; -1 for any other text.
+int ClockValueMhz(const std::string& v) {
+  size_t digits = 0;
+  while (digits < v.size() && digits < 7 && v[digits] >= '0' && v[digits] <= '9') ++digits;
+  if (digits == 0) return -1;
+  const int whole = std::stoi(v.substr(0, digits));
+  const std::string rest = v.substr(digits);
+  if (rest == " MHz") return whole;
+  if (digits <= 4 && rest.size() == 7 && rest[0] == '.' && std::isdigit(static_cast<unsigned char>(rest[1])) &&
+      std::isdigit(static_cast<unsigned char>(rest[2])) && rest.compare(3, 4, " GHz") == 0) {
+    return whole * 1000 + (rest[1] - '0') * 100 + (rest[2] - '0') * 10;
+  }
+  return -1;
+}
+
 int ReportClockMhz(CInfoItem* root) {
-  static const std::regex kMhz("([0-9]{1,7}) MHz"), kGhz("([0-9]{1,4})\\.([0-9]{2}) GHz");
   CInfoItem* report = root ? GetChildAt(root, 0) : nullptr;
   for (int i = 0; report && i < report->GetChildCount(); ++i) {
-    const std::string value = static_cast<const char*>(GetChildAt(report, i)->m_strValue);
-    std::smatch m;
-    if (std::regex_match(value, m, kMhz)) return std::stoi(m[1]);
-    if (std::regex_match(value, m, kGhz)) return std::stoi(m[1]) * 1000 + std::stoi(m[2]) * 10;
+    const int mhz = ClockValueMhz(static_cast<const char*>(GetChildAt(report, i)->m_strValue));
+    if (mhz >= 0) return mhz;
   }
   return -1;
 }
@@ -211,7 +223,9 @@ int main(int argc, char** argv) {
     return Fail(std::string("the module answered no tree (") +
                 (o.feature_flag_given ? "GetCPUFeatureFlag" : "GetCPUInfo") + " returned null)");
   }
-  const int clock_mhz = o.feature_flag_given ? -1 : ReportClockMhz(tree);
+  // The clock shown matters only to a saved dump and to a dump without one.
+  const bool clock_wanted = !o.save_cpuid_dump.empty() || (!dump.file.empty() && dump.clock_mhz == 0);
+  const int clock_mhz = o.feature_flag_given || !clock_wanted ? -1 : ReportClockMhz(tree);
   if (!dump.file.empty() && dump.clock_mhz == 0 && clock_mhz == 0) {
     Warn(dump.file + ": the dump gives no clock, so the report shows 0 MHz; add a line \"# qelv: clock-mhz N\"");
   }

@@ -6,14 +6,14 @@
 #include <cctype>
 #include <string>
 
-#include "platform/env_guard.h"
+#include "support/scoped_env.h"
 #include "platform/volume.h"
 #include "platform/win_disk.h"
 #include "platform/win_kernel.h"
 
 namespace {
 
-using qelv_platform_test::EnvGuard;
+using qelv_test::ScopedEnv;
 
 // What a command prints, its last line without the newline.
 std::string LastLineOf(const std::string& command) {
@@ -122,7 +122,7 @@ TEST(Disk, RealVolumesOfTheMappedDrives) {
     SCOPED_TRACE(c.linux_root);
     const std::string fstype = LastLineOf(std::string("findmnt -n -o FSTYPE -T ") + c.linux_root);
     if (fstype.empty()) GTEST_SKIP() << "findmnt cannot say what " << c.linux_root << " is";
-    EnvGuard drive("QELV_DRIVE_C", c.linux_root);
+    ScopedEnv drive("QELV_DRIVE_C", c.linux_root);
     char fs[32] = {};
     DWORD serial = 0, max_component = 0, flags = 0;
     ASSERT_TRUE(GetVolumeInformationA(c.drive, nullptr, 0, &serial, &max_component, &flags, fs, sizeof fs));
@@ -155,7 +155,7 @@ TEST(Disk, RealVolumesOfTheMappedDrives) {
 }
 
 TEST(Disk, DrivesThatAreNotThere) {
-  EnvGuard drive("QELV_DRIVE_C", "/nonexistent-qelv-drive");
+  ScopedEnv drive("QELV_DRIVE_C", "/nonexistent-qelv-drive");
   struct Case {
     const char* root;
     DWORD error;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/win_kernel.h"
-#include "scoped_env.h"
+#include "support/scoped_env.h"
 #include "temp_folder.h"
 
 namespace qelv {
@@ -22,8 +22,8 @@ std::string Expand(const char* text) {
 }
 
 TEST(Environment, ExpandsReferences) {
-  fixture::ScopedEnv a("QELV_TEST_A", "alpha");
-  fixture::ScopedEnv unset("QELV_TEST_UNSET", nullptr);
+  qelv_test::ScopedEnv a("QELV_TEST_A", "alpha");
+  qelv_test::ScopedEnv unset("QELV_TEST_UNSET", nullptr);
   struct Case {
     const char* text;
     const char* expanded;
@@ -48,14 +48,14 @@ TEST(Environment, WindowsFolders) {
   fixture::TempFolder dir;
   std::filesystem::create_directories(dir.path() + "/windows/SYSTEM32");
   {
-    fixture::ScopedEnv drive("QELV_DRIVE_C", dir.path().c_str());
+    qelv_test::ScopedEnv drive("QELV_DRIVE_C", dir.path().c_str());
     EXPECT_EQ(GetWindowsDirectoryA(buf, sizeof buf), 10u);
     EXPECT_STREQ(buf, "C:\\windows") << "the spelling on drive C";
     GetSystemDirectoryA(buf, sizeof buf);
     EXPECT_STREQ(buf, "C:\\windows\\SYSTEM32");
     EXPECT_EQ(GetWindowsDirectoryA(buf, 5), 11u) << "the size needed, with the NUL";
   }
-  fixture::ScopedEnv empty_drive("QELV_DRIVE_C", (dir.path() + "/windows").c_str());
+  qelv_test::ScopedEnv empty_drive("QELV_DRIVE_C", (dir.path() + "/windows").c_str());
   GetWindowsDirectoryA(buf, sizeof buf);
   EXPECT_STREQ(buf, "C:\\WINDOWS");
   GetSystemDirectoryA(buf, sizeof buf);

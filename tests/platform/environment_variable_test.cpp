@@ -6,18 +6,18 @@
 #include <cstring>
 #include <string>
 
-#include "platform/env_guard.h"
+#include "support/scoped_env.h"
 #include "platform/win_kernel.h"
 #include "platform/windows_path.h"
 
 namespace {
 
-using qelv_platform_test::EnvGuard;
+using qelv_test::ScopedEnv;
 
 TEST(GetEnvironmentVariable, NamesMatchWithoutRegardToCaseAndSizesFollowWin32) {
-  EnvGuard a("QELV_TEST_VAR", "value");
-  EnvGuard empty("QELV_TEST_EMPTY", "");
-  EnvGuard unset("QELV_TEST_UNSET", nullptr);
+  ScopedEnv a("QELV_TEST_VAR", "value");
+  ScopedEnv empty("QELV_TEST_EMPTY", "");
+  ScopedEnv unset("QELV_TEST_UNSET", nullptr);
   struct Case {
     const char* name;
     DWORD size;
@@ -55,7 +55,7 @@ TEST(GetEnvironmentVariable, NamesMatchWithoutRegardToCaseAndSizesFollowWin32) {
 }
 
 TEST(GetEnvironmentVariable, ValuesOutsideAsciiComeInTheAnsiCodePage) {
-  EnvGuard a("QELV_TEST_JP", "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88");  // テスト in UTF-8
+  ScopedEnv a("QELV_TEST_JP", "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88");  // テスト in UTF-8
   char buf[16];
   ASSERT_EQ(6u, GetEnvironmentVariableA("QELV_TEST_JP", buf, sizeof buf));
   EXPECT_STREQ("\x83\x65\x83\x58\x83\x67", buf);
@@ -78,7 +78,7 @@ TEST(GetEnvironmentVariable, ComputerNameIsTheHostNameWhenUnset) {
   };
   const Case cases[] = {{nullptr, HostNameUpper()}, {"Desk-7", "Desk-7"}};
   for (const Case& c : cases) {
-    EnvGuard name("COMPUTERNAME", c.value);
+    ScopedEnv name("COMPUTERNAME", c.value);
     char buf[300];
     const DWORD n = GetEnvironmentVariableA("ComputerName", buf, sizeof buf);
     ASSERT_EQ(c.want.size(), n);
@@ -104,7 +104,7 @@ TEST(GetTempPath, IsTheTemporaryFolderAsAZPathWithItsBackslash) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tmpdir ? c.tmpdir : "(unset)");
-    EnvGuard tmp("TMPDIR", c.tmpdir);
+    ScopedEnv tmp("TMPDIR", c.tmpdir);
     const DWORD len = static_cast<DWORD>(std::strlen(c.want));
     char buf[MAX_PATH + 1];
     EXPECT_EQ(len, GetTempPathA(sizeof buf, buf));

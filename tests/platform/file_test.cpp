@@ -14,7 +14,7 @@
 #include "platform/codepage.h"
 #include "platform/win_file.h"
 #include "platform/win_kernel.h"
-#include "scoped_env.h"
+#include "support/scoped_env.h"
 #include "temp_folder.h"
 
 namespace qelv {
@@ -25,7 +25,7 @@ std::string Contents(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-using fixture::ScopedEnv;
+using qelv_test::ScopedEnv;
 
 // Opens, answers the error (0 on success) and closes.
 DWORD Open(const std::string& name, DWORD access, DWORD disposition, DWORD share = FILE_SHARE_READ) {

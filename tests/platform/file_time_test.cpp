@@ -7,7 +7,7 @@
 
 #include "platform/win_file.h"
 #include "platform/win_kernel.h"
-#include "scoped_env.h"
+#include "support/scoped_env.h"
 
 namespace qelv {
 namespace {
@@ -70,7 +70,7 @@ TEST(FileTime, LocalTimeOfTheMachinesZone) {
       {"EST5EDT,M3.2.0,M11.1.0", 1026907200, -4 * 3600},  // the same day west of Greenwich
   };
   for (const Case& c : cases) {
-    fixture::ScopedEnv tz("TZ", c.zone);
+    qelv_test::ScopedEnv tz("TZ", c.zone);
     tzset();
     FILETIME utc = At(c.unix_seconds, 1234567), local = {};
     ASSERT_TRUE(FileTimeToLocalFileTime(&utc, &local)) << c.zone;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/env_guard.h"
+#include "support/scoped_env.h"
 #include "platform/registry.h"
 #include "platform/win_kernel.h"
 #include "platform/win_osversion.h"
@@ -15,7 +15,7 @@
 namespace {
 
 using qelv::OsIdentity;
-using qelv_platform_test::EnvGuard;
+using qelv_test::ScopedEnv;
 
 // QELV_OS_VERSION for the scope, read afresh on entry and on leaving.
 class Identity {
@@ -31,7 +31,7 @@ class Identity {
     ~ResetAfter() { Reset(); }
   };
   ResetAfter reset_after_;  // declared first: destroyed last
-  EnvGuard env_;
+  ScopedEnv env_;
 };
 
 std::string Query(const char* path, const char* name, DWORD* type = nullptr) {

@@ -8,14 +8,14 @@
 #include <fstream>
 #include <string>
 
-#include "platform/env_guard.h"
+#include "support/scoped_env.h"
 #include "platform/ini_file.h"
 #include "platform/win_kernel.h"
 #include "platform/win_profile.h"
 
 namespace {
 
-using qelv_platform_test::EnvGuard;
+using qelv_test::ScopedEnv;
 
 // A folder for the scope: files written into it, everything removed after.
 class Folder {
@@ -148,7 +148,7 @@ TEST(GetPrivateProfileString, FileNamesWithoutAFullPathAreInTheWindowsDirectory)
   folder.Write("Windows/qelv.ini", "[A]\nb=in windows\n");
   folder.Write("Windows/Sub/deeper.ini", "[A]\nb=in a folder of windows\n");
   folder.Write("qelv.ini", "[A]\nb=in the root\n");
-  EnvGuard drive("QELV_DRIVE_C", folder.path().c_str());
+  ScopedEnv drive("QELV_DRIVE_C", folder.path().c_str());
   struct Named {
     const char* file;
     const char* want;
@@ -166,7 +166,7 @@ TEST(GetPrivateProfileString, FileNamesWithoutAFullPathAreInTheWindowsDirectory)
     EXPECT_STREQ(c.want, buf) << c.file;
   }
   char buf[64];
-  EnvGuard unmapped("QELV_DRIVE_C", "/nonexistent-qelv-drive");
+  ScopedEnv unmapped("QELV_DRIVE_C", "/nonexistent-qelv-drive");
   EXPECT_EQ(7u, GetPrivateProfileStringA("A", "b", "missing", buf, sizeof buf, "qelv.ini"));
 }
 

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/env_guard.h"
+#include "support/scoped_env.h"
 #include "platform/reg_file.h"
 #include "platform/registry.h"
 #include "platform/win_kernel.h"
@@ -30,7 +30,7 @@
 
 namespace {
 
-using qelv_platform_test::EnvGuard;
+using qelv_test::ScopedEnv;
 
 std::string ReadAll(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
@@ -124,8 +124,8 @@ TEST(RegistrySaveCrash, KilledMidSaveLeavesTheOldFileOrTheNew) {
   const std::string dir = mkdtemp(tmpl);
   const std::string base = dir + "/base.reg", save = dir + "/saved.reg";
   std::ofstream(base, std::ios::binary) << BigRegFile(30, 60);
-  EnvGuard files("QELV_REGISTRY", base.c_str());
-  EnvGuard saved("QELV_REGISTRY_SAVE", save.c_str());
+  ScopedEnv files("QELV_REGISTRY", base.c_str());
+  ScopedEnv saved("QELV_REGISTRY_SAVE", save.c_str());
   qelv::registry::ResetForTest();
   ASSERT_TRUE(qelv::registry::EnvironmentErrors().empty());
 

@@ -4,13 +4,13 @@
 
 #include <cstring>
 
-#include "platform/env_guard.h"
+#include "support/scoped_env.h"
 #include "platform/win_kernel.h"
 #include "platform/win_user.h"
 
 namespace {
 
-using qelv_platform_test::EnvGuard;
+using qelv_test::ScopedEnv;
 
 TEST(GetSystemMetrics, RemoteSessionIsAnSshSession) {
   struct Case {
@@ -26,7 +26,7 @@ TEST(GetSystemMetrics, RemoteSessionIsAnSshSession) {
       {nullptr, -1, 0},
   };
   for (const Case& c : cases) {
-    EnvGuard ssh("SSH_CONNECTION", c.ssh_connection);
+    ScopedEnv ssh("SSH_CONNECTION", c.ssh_connection);
     EXPECT_EQ(c.want, GetSystemMetrics(c.index)) << (c.ssh_connection ? c.ssh_connection : "(unset)") << " "
                                                  << c.index;
   }

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/binary_builder.h"
+
 namespace qelv_test {
 
 struct VersionParts {
@@ -28,58 +30,7 @@ struct VersionParts {
 
 namespace fixture_detail {
 
-inline void Put16(std::string* s, size_t at, uint32_t v) {
-  (*s)[at] = static_cast<char>(v & 0xFF);
-  (*s)[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-inline void Put32(std::string* s, size_t at, uint32_t v) {
-  Put16(s, at, v & 0xFFFF);
-  Put16(s, at + 2, v >> 16);
-}
-inline void Add16(std::string* s, uint32_t v) {
-  s->append(2, '\0');
-  Put16(s, s->size() - 2, v);
-}
-inline void Add32(std::string* s, uint32_t v) {
-  s->append(4, '\0');
-  Put32(s, s->size() - 4, v);
-}
-inline void Pad4(std::string* s) { s->append((4 - s->size() % 4) % 4, '\0'); }
-
-// ASCII and Latin-1 texts in UTF-16LE (the fixtures need no more).
-inline std::string Utf16(const std::string& utf8) {
-  std::string out;
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    uint32_t c = static_cast<unsigned char>(utf8[i]);
-    if ((c & 0xE0) == 0xC0 && i + 1 < utf8.size())
-      c = ((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F);
-    if ((c & 0xF0) == 0xE0 && i + 2 < utf8.size()) {
-      c = ((c & 0x0F) << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3F) << 6) |
-          (static_cast<unsigned char>(utf8[i + 2]) & 0x3F);
-      i += 2;
-    }
-    Add16(&out, c);
-  }
-  return out;
-}
-
-// One node of the version tree: length, value length, [type,] key, value, children.
-inline std::string Node(bool wide, const std::string& key, const std::string& value, uint32_t value_length, int type,
-                        const std::vector<std::string>& children) {
-  std::string n;
-  Add16(&n, 0);
-  Add16(&n, value_length);
-  if (wide) Add16(&n, static_cast<uint32_t>(type));
-  n += wide ? Utf16(key) + std::string(2, '\0') : key + std::string(1, '\0');
-  Pad4(&n);
-  n += value;
-  for (const std::string& c : children) {
-    Pad4(&n);
-    n += c;
-  }
-  Put16(&n, 0, static_cast<uint32_t>(n.size()));
-  return n;
-}
+using namespace qelv_test::bytes;
 
 inline std::string Fixed(const VersionParts& v) {
   std::string f;

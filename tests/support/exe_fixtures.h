@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/binary_builder.h"
+#include "binary_builder.h"
 
 namespace qelv_test {
 

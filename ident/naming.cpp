@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cpuid/primitives.h"
+#include "framework/registry_key.h"
 #include "ident/naming_tables.h"
 #include "platform/win_registry.h"
 
@@ -206,26 +207,10 @@ void NameByVendor(const Signature& sig, Names* names) {
   if (std::strcmp(sig.vendor, kTransmetaVendor) == 0 || SpellsTransmeta()) NameTransmeta(names);
 }
 
-class RegistryKey {
- public:
-  RegistryKey(HKEY root, const char* path) : open_(RegOpenKeyExA(root, path, 0, KEY_READ, &key_) == ERROR_SUCCESS) {}
-  ~RegistryKey() {
-    if (open_) RegCloseKey(key_);
-  }
-  RegistryKey(const RegistryKey&) = delete;
-  RegistryKey& operator=(const RegistryKey&) = delete;
-  bool open() const { return open_; }
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-  bool open_;
-};
-
 // The operating system's own name of the processor.
 std::string ProcessorNameString() {
-  RegistryKey key(HKEY_LOCAL_MACHINE, kCentralProcessorKey);
-  if (!key.open()) return std::string();
+  CRegistryKey key;
+  if (key.Open(HKEY_LOCAL_MACHINE, kCentralProcessorKey, KEY_READ) != ERROR_SUCCESS) return std::string();
   DWORD type = 0, size = 0;
   if (RegQueryValueExA(key.get(), kProcessorNameValue, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) {
     return std::string();
@@ -243,8 +228,8 @@ std::string ProcessorNameString() {
 // values named after the vendor, family, model and cache descriptor.
 void ApplyModelData(const Signature& sig, Names* names) {
   const unsigned d = CacheDescriptor();
-  RegistryKey key(HKEY_LOCAL_MACHINE, kModelDataKey);
-  if (!key.open()) return;
+  CRegistryKey key;
+  if (key.Open(HKEY_LOCAL_MACHINE, kModelDataKey, KEY_READ) != ERROR_SUCCESS) return;
 
   const unsigned family = sig.family, model = sig.model;
   char name[5][64];

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "framework/registry_key.h"
 #include "platform/win_file.h"
 #include "platform/win_kernel.h"
 #include "platform/win_osversion.h"
@@ -38,27 +39,11 @@ bool XPOrLaterExtended(OSVERSIONINFOEXA* info) {
          info->dwMinorVersion >= 1;
 }
 
-class RegistryKey {
- public:
-  RegistryKey(HKEY root, const char* path) {
-    if (RegOpenKeyExA(root, path, 0, KEY_READ, &key_) != ERROR_SUCCESS) key_ = nullptr;
-  }
-  ~RegistryKey() {
-    if (key_ != nullptr) RegCloseKey(key_);
-  }
-  RegistryKey(const RegistryKey&) = delete;
-  RegistryKey& operator=(const RegistryKey&) = delete;
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
-
 // ProductOptions' ProductType in upper case; empty when it cannot be read.
 void ReadProductType(char (&text)[kProductTypeBytes + 1]) {
   std::memset(text, 0, sizeof(text));
-  RegistryKey key(HKEY_LOCAL_MACHINE, kProductOptionsKey);
-  if (key.get() == nullptr) return;
+  CRegistryKey key;
+  if (key.Open(HKEY_LOCAL_MACHINE, kProductOptionsKey, KEY_READ) != ERROR_SUCCESS) return;
   DWORD size = kProductTypeBytes;
   if (RegQueryValueExA(key.get(), "ProductType", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size) !=
           ERROR_SUCCESS ||

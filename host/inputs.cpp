@@ -9,7 +9,9 @@
 #include <cstring>
 
 #include "platform/file_read.h"
+#include "platform/os_identity.h"
 #include "platform/reg_file.h"
+#include "platform/registry_state.h"
 
 namespace qelv::host {
 
@@ -44,17 +46,6 @@ bool HandedFiles::Hand(const std::string& name, const std::string& bytes, std::s
   return true;
 }
 
-std::vector<std::string> SplitFileList(const std::string& list) {
-  std::vector<std::string> files;
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t end = list.find(':', start);
-    if (end == std::string::npos) end = list.size();
-    if (end > start) files.push_back(list.substr(start, end - start));
-    start = end + 1;
-  }
-  return files;
-}
 
 bool HandRegistryFiles(const std::vector<std::string>& files, HandedFiles* handed, std::string* error) {
   std::string joined;
@@ -69,6 +60,22 @@ bool HandRegistryFiles(const std::vector<std::string>& files, HandedFiles* hande
   }
   setenv("QELV_REGISTRY", joined.c_str(), 1);
   return true;
+}
+
+bool PrepareIdentityAndRegistry(const std::vector<std::string>& registry_options, HandedFiles* handed,
+                                std::string* error) {
+  const char* version = std::getenv("QELV_OS_VERSION");
+  OsIdentity identity;
+  if (!ParseOsVersionSetting(version != nullptr ? version : "", &identity, error)) return false;
+  const char* listed = std::getenv("QELV_REGISTRY");
+  const std::vector<std::string> files =
+      registry_options.empty() ? registry::RegistryFileList(listed != nullptr ? listed : "") : registry_options;
+  // An empty list loads nothing; unset, a list of only ':' is no setting.
+  if (files.empty()) {
+    unsetenv("QELV_REGISTRY");
+    return true;
+  }
+  return HandRegistryFiles(files, handed, error);
 }
 
 }  // namespace qelv::host

@@ -28,12 +28,16 @@ class HandedFiles {
   std::vector<int> fds_;
 };
 
-// The files of a QELV_REGISTRY list: separated by ':', empty ones skipped.
-std::vector<std::string> SplitFileList(const std::string& list);
-
 // Reads and checks each .reg file, in order, and points QELV_REGISTRY at
 // the bytes checked; false with one line ("FILE:LINE: expected ...",
 // "FILE: ...") in error.
 bool HandRegistryFiles(const std::vector<std::string>& files, HandedFiles* handed, std::string* error);
+
+// What the report and every command set up alike before the module or the
+// utilities run: QELV_OS_VERSION checked (a bad word stops the run), and the
+// .reg files of --registry, else those QELV_REGISTRY lists, handed on; false
+// with one line in error.
+bool PrepareIdentityAndRegistry(const std::vector<std::string>& registry_options, HandedFiles* handed,
+                                std::string* error);
 
 }  // namespace qelv::host

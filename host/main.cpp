@@ -23,10 +23,8 @@
 #include "infotree/info_item.h"
 #include "platform/atomic_file.h"
 #include "platform/cpuid_dump.h"
-#include "platform/processor.h"
 #include "platform/debug_output.h"
-#include "platform/os_identity.h"
-#include "platform/reg_file.h"
+#include "platform/processor.h"
 #include "res/version.h"
 
 using namespace qelv::host;
@@ -91,35 +89,21 @@ int HandCpuidDump(const std::string& file, HandedFiles* handed, ActiveDump* dump
   return 0;
 }
 
-std::string Environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
 // Checks the platform settings before the module sees them: those of the
 // command line, else those the user set in the environment.
 int PrepareEnvironment(Options* o, HandedFiles* handed, ActiveDump* active) {
-  // A bad identity is refused before the module could run on the default.
-  qelv::OsIdentity identity;
-  std::string os_error;
-  if (!qelv::ParseOsVersionSetting(Environment("QELV_OS_VERSION"), &identity, &os_error)) return Fail(os_error);
-  const std::string dump = o->cpuid_dump.empty() ? Environment("QELV_CPUID_DUMP") : o->cpuid_dump;
-  int status = 0;
+  std::string error;
+  if (!PrepareIdentityAndRegistry(o->registry, handed, &error)) return Fail(error);
+  const char* named = std::getenv("QELV_CPUID_DUMP");
+  const std::string dump = !o->cpuid_dump.empty() ? o->cpuid_dump : named != nullptr ? named : "";
   if (!dump.empty()) {
-    if ((status = HandCpuidDump(dump, handed, active)) != 0) return status;
+    if (int status = HandCpuidDump(dump, handed, active); status != 0) return status;
     o->wmi.simulated_processor = true;
   }
-  const std::vector<std::string> registry =
-      o->registry.empty() ? SplitFileList(Environment("QELV_REGISTRY")) : o->registry;
-  std::string registry_error;
-  if (!registry.empty() && !HandRegistryFiles(registry, handed, &registry_error)) return Fail(registry_error);
   if (o->log_given && !SetLogTarget(o->log)) return Fail(o->log + ": cannot open the log file");
   return 0;
 }
 
-// The clock the report shows, in MHz ("450 MHz", "2.60 GHz"): the value
-// of the first item below the report's own root that reads as a clock.
-// -1 when it shows none.
 // "450 MHz" or "2.60 GHz" in MHz; -1 for any other text.
 int ClockValueMhz(const std::string& v) {
   size_t digits = 0;
@@ -135,6 +119,8 @@ int ClockValueMhz(const std::string& v) {
   return -1;
 }
 
+// The clock the report shows: the value of the first item below the
+// report's own root that reads as a clock; -1 when it shows none.
 int ReportClockMhz(CInfoItem* root) {
   CInfoItem* report = root ? GetChildAt(root, 0) : nullptr;
   for (int i = 0; report && i < report->GetChildCount(); ++i) {

@@ -73,14 +73,7 @@ class State {
     file_ops_.clear();
     file_errors_.clear();
     const char* list = std::getenv("QELV_REGISTRY");
-    std::string files = list ? list : "";
-    size_t start = 0;
-    while (start <= files.size()) {
-      size_t end = files.find(':', start);
-      if (end == std::string::npos) end = files.size();
-      std::string file = files.substr(start, end - start);
-      start = end + 1;
-      if (file.empty()) continue;
+    for (const std::string& file : RegistryFileList(list ? list : "")) {
       std::vector<RegOp> ops;
       std::string error;
       if (ParseFile(file, &ops, &error)) {
@@ -154,6 +147,18 @@ void ResetForTest() {
   State& s = TheState();
   std::lock_guard<std::mutex> lock(s.mu);
   s.Reset();
+}
+
+std::vector<std::string> RegistryFileList(const std::string& list) {
+  std::vector<std::string> files;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(':', start);
+    if (end == std::string::npos) end = list.size();
+    if (end > start) files.push_back(list.substr(start, end - start));
+    start = end + 1;
+  }
+  return files;
 }
 
 std::vector<std::string> EnvironmentErrors() {

@@ -35,6 +35,9 @@ constexpr size_t kMaxRegFileBytes = 64u << 20;
 // read"); a file with a problem is left out whole.
 std::vector<std::string> EnvironmentErrors();
 
+// The files of a QELV_REGISTRY list: separated by ':', empty ones skipped.
+std::vector<std::string> RegistryFileList(const std::string& list);
+
 // Applies a .reg file on top of what is there. Nothing is applied when the
 // text is malformed; *error then holds "NAME:LINE: expected ...".
 bool ApplyRegText(const std::string& bytes, const std::string& name, std::string* error);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/cpuid_dump.h"
 #include "platform/file_read.h"
 #include "platform/os_identity.h"
 #include "platform/reg_file.h"
@@ -46,6 +47,18 @@ bool HandedFiles::Hand(const std::string& name, const std::string& bytes, std::s
   return true;
 }
 
+
+bool HandCpuidDump(const std::string& file, HandedFiles* handed, CpuidTable* table, std::string* error) {
+  std::string bytes, path, where;
+  if (!ReadWholeFile(file, &bytes, error, kMaxInputBytes)) return false;
+  if (!qelv::ParseCpuidDump(bytes, table, &where)) {
+    *error = file + ":" + where;
+    return false;
+  }
+  if (!handed->Hand(file, bytes, &path, error)) return false;
+  setenv("QELV_CPUID_DUMP", path.c_str(), 1);
+  return true;
+}
 
 bool HandRegistryFiles(const std::vector<std::string>& files, HandedFiles* handed, std::string* error) {
   std::string joined;

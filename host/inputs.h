@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/processor.h"
+
 namespace qelv::host {
+
+using qelv::CpuidTable;
 
 // Every input file is refused past this size, before it is read whole.
 constexpr size_t kMaxInputBytes = 64u << 20;
@@ -27,6 +31,11 @@ class HandedFiles {
  private:
   std::vector<int> fds_;
 };
+
+// Reads and checks the CPUID dump file, points QELV_CPUID_DUMP at the bytes
+// checked and gives their table; false with one line ("FILE:LINE: expected
+// ...", "FILE: ...") in error.
+bool HandCpuidDump(const std::string& file, HandedFiles* handed, CpuidTable* table, std::string* error);
 
 // Reads and checks each .reg file, in order, and points QELV_REGISTRY at
 // the bytes checked; false with one line ("FILE:LINE: expected ...",

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,24 +71,13 @@ int Emit(const std::string& bytes, const Options& o) {
 
 void Warn(const std::string& message) { std::fprintf(stderr, "qelvcheck: warning: %s\n", message.c_str()); }
 
-// The dump the run simulates, when there is one.
+// The dump the run simulates, when there is one. The host answers from the
+// table it checked, not from a second reading of the same bytes.
 struct ActiveDump {
   std::string file;
   unsigned clock_mhz = 0;
+  std::unique_ptr<qelv::ScopedProcessor> processor;
 };
-
-// Reads, checks and hands on one CPUID dump.
-int HandCpuidDump(const std::string& file, HandedFiles* handed, ActiveDump* dump) {
-  std::string bytes, error, path, where;
-  qelv::CpuidTable table;
-  if (!ReadWholeFile(file, &bytes, &error, kMaxInputBytes)) return Fail(error);
-  if (!qelv::ParseCpuidDump(bytes, &table, &where)) return Fail(file + ":" + where);
-  if (!handed->Hand(file, bytes, &path, &error)) return Fail(error);
-  setenv("QELV_CPUID_DUMP", path.c_str(), 1);
-  dump->file = file;
-  dump->clock_mhz = table.clock_mhz;
-  return 0;
-}
 
 // Checks the platform settings before the module sees them: those of the
 // command line, else those the user set in the environment.
@@ -97,7 +87,11 @@ int PrepareEnvironment(Options* o, HandedFiles* handed, ActiveDump* active) {
   const char* named = std::getenv("QELV_CPUID_DUMP");
   const std::string dump = !o->cpuid_dump.empty() ? o->cpuid_dump : named != nullptr ? named : "";
   if (!dump.empty()) {
-    if (int status = HandCpuidDump(dump, handed, active); status != 0) return status;
+    qelv::CpuidTable table;
+    if (!HandCpuidDump(dump, handed, &table, &error)) return Fail(error);
+    active->file = dump;
+    active->clock_mhz = table.clock_mhz;
+    active->processor = std::make_unique<qelv::ScopedProcessor>(std::move(table));
     o->wmi.simulated_processor = true;
   }
   if (o->log_given && !SetLogTarget(o->log)) return Fail(o->log + ": cannot open the log file");

@@ -38,37 +38,20 @@ TEST(LateBound, AlphaBlendArrivesWithItsArguments) {
   Msimg32Record record;
   ASSERT_TRUE(record.loaded());
   struct Case {
-    uintptr_t dest, src;
-    int xd, yd, wd, hd, xs, ys, ws, hs;
-    BLENDFUNCTION blend;
+    AlphaBlendArgs args;
     int answered;  // what the stand-in returns
     BOOL result;   // what the call gives: a truth value
   };
   const Case cases[] = {
-      {0x1000, 0x2000, 1, 2, 3, 4, 5, 6, 7, 8, {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA}, 1, TRUE},
-      {0xFFFFF000u, 0x4, -1, -2, 0x7FFFFFFF, -0x7FFFFFFF - 1, 0, 0, 640, 480, {AC_SRC_OVER, 1, 128, 0}, 0, FALSE},
-      {0, 0, 0, 0, 0, 0, 9, 9, 9, 9, {0, 2, 1, 0}, 7, TRUE},
+      {{0x1000, 0x2000, 1, 2, 3, 4, 5, 6, 7, 8, {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA}}, 1, TRUE},
+      {{0xFFFFF000u, 0x4, -1, -2, 0x7FFFFFFF, -0x7FFFFFFF - 1, 0, 0, 640, 480, {AC_SRC_OVER, 1, 128, 0}}, 0, FALSE},
+      {{0, 0, 0, 0, 0, 0, 9, 9, 9, 9, {0, 2, 1, 0}}, 7, TRUE},
   };
   const unsigned before = record.Count();
   for (const Case& c : cases) {
     record.SetResult(c.answered);
-    EXPECT_EQ(c.result, CallAlphaBlend(reinterpret_cast<HDC>(c.dest), c.xd, c.yd, c.wd, c.hd,
-                                       reinterpret_cast<HDC>(c.src), c.xs, c.ys, c.ws, c.hs, c.blend));
-    const QelvAlphaBlendCall* r = record.Last();
-    EXPECT_EQ(c.dest, r->dest);
-    EXPECT_EQ(c.src, r->src);
-    EXPECT_EQ(c.xd, r->x_dest);
-    EXPECT_EQ(c.yd, r->y_dest);
-    EXPECT_EQ(c.wd, r->width_dest);
-    EXPECT_EQ(c.hd, r->height_dest);
-    EXPECT_EQ(c.xs, r->x_src);
-    EXPECT_EQ(c.ys, r->y_src);
-    EXPECT_EQ(c.ws, r->width_src);
-    EXPECT_EQ(c.hs, r->height_src);
-    EXPECT_EQ(c.blend.BlendOp, r->blend_op);
-    EXPECT_EQ(c.blend.BlendFlags, r->blend_flags);
-    EXPECT_EQ(c.blend.SourceConstantAlpha, r->source_constant_alpha);
-    EXPECT_EQ(c.blend.AlphaFormat, r->alpha_format);
+    EXPECT_EQ(c.result, SendAlphaBlend(CallAlphaBlend, c.args));
+    ExpectRecorded(c.args, record.Last());
   }
   EXPECT_EQ(before + 3, record.Count());
   record.SetResult(1);

@@ -27,36 +27,19 @@ TEST(Msimg32StandIn, RecordsTheElevenArgumentsOfEachCall) {
   ASSERT_TRUE(alpha_blend && count && last && set_result);
 
   struct Case {
-    uintptr_t dest, src;
-    int xd, yd, wd, hd, xs, ys, ws, hs;
-    BLENDFUNCTION blend;
+    AlphaBlendArgs args;
     int result;
   };
   const Case cases[] = {
-      {0x1000, 0x2000, 1, 2, 3, 4, 5, 6, 7, 8, {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA}, 1},
-      {0xFFFFF000u, 0x4, -1, -2, 0x7FFFFFFF, -0x7FFFFFFF - 1, 0, 0, 640, 480, {AC_SRC_OVER, 1, 128, 0}, 0},
-      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, {0, 0, 0, 0}, 7},
+      {{0x1000, 0x2000, 1, 2, 3, 4, 5, 6, 7, 8, {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA}}, 1},
+      {{0xFFFFF000u, 0x4, -1, -2, 0x7FFFFFFF, -0x7FFFFFFF - 1, 0, 0, 640, 480, {AC_SRC_OVER, 1, 128, 0}}, 0},
+      {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, {0, 0, 0, 0}}, 7},
   };
   const unsigned before = count();
   for (const Case& c : cases) {
     set_result(c.result);
-    EXPECT_EQ(c.result, alpha_blend(reinterpret_cast<HDC>(c.dest), c.xd, c.yd, c.wd, c.hd,
-                                    reinterpret_cast<HDC>(c.src), c.xs, c.ys, c.ws, c.hs, c.blend));
-    const QelvAlphaBlendCall* r = last();
-    EXPECT_EQ(c.dest, r->dest);
-    EXPECT_EQ(c.src, r->src);
-    EXPECT_EQ(c.xd, r->x_dest);
-    EXPECT_EQ(c.yd, r->y_dest);
-    EXPECT_EQ(c.wd, r->width_dest);
-    EXPECT_EQ(c.hd, r->height_dest);
-    EXPECT_EQ(c.xs, r->x_src);
-    EXPECT_EQ(c.ys, r->y_src);
-    EXPECT_EQ(c.ws, r->width_src);
-    EXPECT_EQ(c.hs, r->height_src);
-    EXPECT_EQ(c.blend.BlendOp, r->blend_op);
-    EXPECT_EQ(c.blend.BlendFlags, r->blend_flags);
-    EXPECT_EQ(c.blend.SourceConstantAlpha, r->source_constant_alpha);
-    EXPECT_EQ(c.blend.AlphaFormat, r->alpha_format);
+    EXPECT_EQ(c.result, SendAlphaBlend(alpha_blend, c.args));
+    ExpectRecorded(c.args, last());
   }
   EXPECT_EQ(before + 3, count());
   set_result(1);

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include <nlohmann/json.hpp>
+
 #include "host/output.h"
 
 namespace qelv::host {
@@ -76,6 +78,10 @@ bool CommandWrite(const std::string& bytes) {
     return false;
   }
   return true;
+}
+
+std::string CommandJson(const nlohmann::ordered_json& value) {
+  return value.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace qelv::host

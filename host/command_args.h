@@ -6,6 +6,7 @@
 #include <string>
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace qelv::host {
 
@@ -26,5 +27,9 @@ bool CommandOneOf(const std::string& name, const char* option, const std::string
 // Writes bytes to standard output; false (after the failure line) when
 // they did not all get there.
 bool CommandWrite(const std::string& bytes);
+
+// A command's JSON output: indented by two, invalid UTF-8 replaced, one
+// line break at the end.
+std::string CommandJson(const nlohmann::ordered_json& value);
 
 }  // namespace qelv::host

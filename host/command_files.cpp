@@ -209,7 +209,7 @@ int FilesMain(int argc, char** argv) {
       text += ToTextBlock(r, *record.get());
     }
   }
-  if (format == "json") text = list.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+  if (format == "json") text = CommandJson(list);
   if (!CommandWrite(text)) return 1;
   for (const std::string& f : failures) CommandFail(f);
   return failures.empty() ? 0 : 1;

@@ -31,7 +31,7 @@ int ModelMain(int argc, char** argv) {
       o["model_numbers"] = Cp932ToUtf8(numbers);
       o["extra"] = Cp932ToUtf8(extra);
     }
-    out = o.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    out = CommandJson(o);
   } else if (identified) {
     out = "code: " + Cp932ToUtf8(code) + "\nproduct name: " + Cp932ToUtf8(product) +
           "\nmodel numbers: " + Cp932ToUtf8(numbers) + "\nextra text: " + Cp932ToUtf8(extra) + "\n";

@@ -93,7 +93,7 @@ std::string Json(const Identity& id) {
   nlohmann::ordered_json predicates = nlohmann::ordered_json::object();
   for (const Predicate& p : kPredicates) predicates[p.name] = p.check() != FALSE;
   o["predicates"] = predicates;
-  return o.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+  return CommandJson(o);
 }
 
 std::string Text(const Identity& id) {

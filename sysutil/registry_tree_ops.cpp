@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text_scan.h"
 #include "sysutil/registry_key.h"
 
 namespace {
@@ -139,14 +140,7 @@ std::vector<std::string> PathParts(const char* path) {
 }
 
 bool SameNameNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
+  return a.size() == b.size() && qelv::text::StartsWithNoCase(a, b);
 }
 
 // Whether dest names source or a key below it, under the same root

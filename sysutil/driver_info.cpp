@@ -28,12 +28,6 @@ CString Label(UINT id) {
   return CString(buffer);
 }
 
-void AddNamed(CInfoItem* item, const CString& name, const CString& value) {
-  auto child = std::make_unique<CInfoItem>();
-  child->SetNameValue(name, value);
-  AppendChild(item, std::move(child));
-}
-
 // Position of the first backslash that is a character of its own, or -1:
 // the trail byte of a double-byte character may be 0x5C.
 int FindBackslash(const CString& text) {
@@ -61,23 +55,23 @@ void AddFileChildren(CInfoItem* item, const char* path) {
   int year, month, day, hour, minute, second;
   if (GetFileDateTime(path, &year, &month, &day, &hour, &minute, &second)) {
     value.Format("%d/%02d/%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
-    AddNamed(item, Label(IDS_FILE_DATE), value);
+    item->AddChild(Label(IDS_FILE_DATE), value);
   }
   DWORD size = 0;
   if (GetFileSizeBytes(path, &size)) {
     // Unsigned: a file of 2 GiB or more has no negative size.
     value.Format("%u Byte(s)", size);
-    AddNamed(item, Label(IDS_SIZE), value);
+    item->AddChild(Label(IDS_SIZE), value);
   }
   DWORD link_time = 0;
   if (GetPELinkTime(path, &link_time)) {
     value.Format("%08X", link_time);
-    AddNamed(item, "Link Date", value);
+    item->AddChild("Link Date", value);
   }
   int v[4];
   if (GetFixedFileVersion(path, &v[0], &v[1], &v[2], &v[3])) {
     value.Format("%d.%d.%d.%d", v[0], v[1], v[2], v[3]);
-    AddNamed(item, Label(IDS_FIXED_FILE_VERSION), value);
+    item->AddChild(Label(IDS_FIXED_FILE_VERSION), value);
   }
   int language = 0, code_page = 0;
   if (GetVersionTranslation(path, &language, &code_page)) {
@@ -87,11 +81,11 @@ void AddFileChildren(CInfoItem* item, const char* path) {
       native[0] = '\0';
     }
     value.Format("%s(%d-%d)", native, language, code_page);
-    AddNamed(item, Label(IDS_LANGUAGE), value);
+    item->AddChild(Label(IDS_LANGUAGE), value);
   }
   if (GetFileVersionNumbers(path, &v[0], &v[1], &v[2], &v[3])) {
     value.Format("%d.%d.%d.%d", v[0], v[1], v[2], v[3]);
-    AddNamed(item, Label(IDS_FILE_VERSION_TEXT), value);
+    item->AddChild(Label(IDS_FILE_VERSION_TEXT), value);
   }
   struct Text {
     int (*read)(const char*, char*, int);
@@ -106,7 +100,7 @@ void AddFileChildren(CInfoItem* item, const char* path) {
   for (const Text& t : kTexts) {
     char text[kTextChars];
     text[0] = '\0';
-    if (t.read(path, text, kTextChars)) AddNamed(item, t.label != 0 ? Label(t.label) : CString(t.name), text);
+    if (t.read(path, text, kTextChars)) item->AddChild(t.label != 0 ? Label(t.label) : CString(t.name), text);
   }
 }
 
@@ -116,7 +110,7 @@ void ReportListed(CInfoItem* parent, CString entry, const CString& windows) {
   // An empty entry (",," in the list) names no file.
   if (entry.IsEmpty()) return;
   if (entry[0] == '*') {
-    AddNamed(parent, entry, CString());
+    parent->AddChild(entry, CString());
     return;
   }
   CString a = windows, b = windows, c = windows;

@@ -18,25 +18,6 @@ namespace {
 // A version text fits: a version resource is at most 64 KiB.
 constexpr int kTextCapacity = 65536;
 
-struct TextKey {
-  const char* name;
-  FileInfoText FileInformation::*slot;
-  DWORD flag;
-};
-const TextKey kTextKeys[] = {
-    {"Comments", &FileInformation::comments, FILEINFO_COMMENTS},
-    {"CompanyName", &FileInformation::companyName, FILEINFO_COMPANY_NAME},
-    {"FileDescription", &FileInformation::fileDescription, FILEINFO_FILE_DESCRIPTION},
-    {"InternalName", &FileInformation::internalName, FILEINFO_INTERNAL_NAME},
-    {"LegalCopyright", &FileInformation::legalCopyright, FILEINFO_LEGAL_COPYRIGHT},
-    {"LegalTrademarks", &FileInformation::legalTrademarks, FILEINFO_LEGAL_TRADEMARKS},
-    {"ProductName", &FileInformation::productName, FILEINFO_PRODUCT_NAME},
-    {"PrivateBuild", &FileInformation::privateBuild, FILEINFO_PRIVATE_BUILD},
-    {"SpecialBuild", &FileInformation::specialBuild, FILEINFO_SPECIAL_BUILD},
-    {"FileVersion", &FileInformation::fileVersion, FILEINFO_FILE_VERSION_TEXT},
-    {"ProductVersion", &FileInformation::productVersion, FILEINFO_PRODUCT_VERSION_TEXT},
-};
-
 const char* KindName(int kind) {
   switch (kind) {
     case EXE_KIND_DOS:
@@ -118,7 +99,7 @@ nlohmann::ordered_json ToJsonObject(const Result& r, const FileInformation& f) {
     o["code_page"] = f.wCodePage;
   }
   nlohmann::ordered_json texts = nlohmann::ordered_json::object();
-  for (const TextKey& k : kTextKeys) {
+  for (const FileInfoTextKey& k : kFileInfoTextKeys) {
     if (Has(r.flags, k.flag)) texts[k.name] = Cp932ToUtf8((f.*k.slot).pszText);
   }
   if (Has(r.flags, FILEINFO_TRANSLATION)) o["texts"] = texts;
@@ -169,7 +150,7 @@ std::string ToTextBlock(const Result& r, const FileInformation& f) {
     std::snprintf(line, sizeof(line), "%u (0x%04X), code page %u", f.wLanguage, f.wLanguage, f.wCodePage);
     add("language", line);
   }
-  for (const TextKey& k : kTextKeys) {
+  for (const FileInfoTextKey& k : kFileInfoTextKeys) {
     if (Has(r.flags, k.flag)) add(k.name, Cp932ToUtf8((f.*k.slot).pszText));
   }
   return out;

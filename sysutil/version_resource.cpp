@@ -417,26 +417,7 @@ int GetFileInformation(const char* path, FileInformation* info) {
   info->wCodePage = static_cast<WORD>(code_page);
   flags |= FILEINFO_TRANSLATION;
 
-  struct Key {
-    const char* name;
-    FileInfoText FileInformation::*slot;
-    DWORD flag;
-    bool empty_counts;
-  };
-  static const Key kKeys[] = {
-      {"Comments", &FileInformation::comments, FILEINFO_COMMENTS, false},
-      {"CompanyName", &FileInformation::companyName, FILEINFO_COMPANY_NAME, false},
-      {"FileDescription", &FileInformation::fileDescription, FILEINFO_FILE_DESCRIPTION, true},
-      {"InternalName", &FileInformation::internalName, FILEINFO_INTERNAL_NAME, false},
-      {"LegalCopyright", &FileInformation::legalCopyright, FILEINFO_LEGAL_COPYRIGHT, false},
-      {"LegalTrademarks", &FileInformation::legalTrademarks, FILEINFO_LEGAL_TRADEMARKS, false},
-      {"ProductName", &FileInformation::productName, FILEINFO_PRODUCT_NAME, false},
-      {"PrivateBuild", &FileInformation::privateBuild, FILEINFO_PRIVATE_BUILD, false},
-      {"SpecialBuild", &FileInformation::specialBuild, FILEINFO_SPECIAL_BUILD, false},
-      {"FileVersion", &FileInformation::fileVersion, FILEINFO_FILE_VERSION_TEXT, false},
-      {"ProductVersion", &FileInformation::productVersion, FILEINFO_PRODUCT_VERSION_TEXT, false},
-  };
-  for (const Key& k : kKeys) {
+  for (const FileInfoTextKey& k : kFileInfoTextKeys) {
     const char* text = nullptr;
     size_t length = 0;
     if (!data.StringText(language, code_page, k.name, &text, &length)) continue;

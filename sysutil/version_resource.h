@@ -94,6 +94,28 @@ static_assert(offsetof(FileInformation, productVersion) ==
               "twelve text slots in order");
 #pragma GCC diagnostic pop
 
+// The version texts of the record in the order GetFileInformation reads
+// them: the string-table key, the slot it fills and the flag it sets.
+struct FileInfoTextKey {
+  const char* name;
+  FileInfoText FileInformation::*slot;
+  DWORD flag;
+  bool empty_counts;  // an empty text sets the flag too
+};
+inline constexpr FileInfoTextKey kFileInfoTextKeys[] = {
+    {"Comments", &FileInformation::comments, FILEINFO_COMMENTS, false},
+    {"CompanyName", &FileInformation::companyName, FILEINFO_COMPANY_NAME, false},
+    {"FileDescription", &FileInformation::fileDescription, FILEINFO_FILE_DESCRIPTION, true},
+    {"InternalName", &FileInformation::internalName, FILEINFO_INTERNAL_NAME, false},
+    {"LegalCopyright", &FileInformation::legalCopyright, FILEINFO_LEGAL_COPYRIGHT, false},
+    {"LegalTrademarks", &FileInformation::legalTrademarks, FILEINFO_LEGAL_TRADEMARKS, false},
+    {"ProductName", &FileInformation::productName, FILEINFO_PRODUCT_NAME, false},
+    {"PrivateBuild", &FileInformation::privateBuild, FILEINFO_PRIVATE_BUILD, false},
+    {"SpecialBuild", &FileInformation::specialBuild, FILEINFO_SPECIAL_BUILD, false},
+    {"FileVersion", &FileInformation::fileVersion, FILEINFO_FILE_VERSION_TEXT, false},
+    {"ProductVersion", &FileInformation::productVersion, FILEINFO_PRODUCT_VERSION_TEXT, false},
+};
+
 // True when the file can be opened for reading (so false for a directory).
 int FileExists(const char* path);
 // True when the attributes can be read: files and directories.

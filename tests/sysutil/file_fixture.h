@@ -7,9 +7,10 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
+
+#include "support/scoped_env.h"
 
 namespace qelv_test {
 
@@ -46,28 +47,9 @@ class TempFolder {
 };
 
 // QELV_DRIVE_C set while it lives, restored after.
-class ScopedDriveC {
+class ScopedDriveC : public ScopedEnv {
  public:
-  explicit ScopedDriveC(const std::string& root) {
-    if (const char* old = std::getenv("QELV_DRIVE_C")) {
-      had_ = true;
-      old_ = old;
-    }
-    setenv("QELV_DRIVE_C", root.c_str(), 1);
-  }
-  ~ScopedDriveC() {
-    if (had_) {
-      setenv("QELV_DRIVE_C", old_.c_str(), 1);
-    } else {
-      unsetenv("QELV_DRIVE_C");
-    }
-  }
-  ScopedDriveC(const ScopedDriveC&) = delete;
-  ScopedDriveC& operator=(const ScopedDriveC&) = delete;
-
- private:
-  bool had_ = false;
-  std::string old_;
+  explicit ScopedDriveC(const std::string& root) : ScopedEnv("QELV_DRIVE_C", root) {}
 };
 
 }  // namespace qelv_test

@@ -33,13 +33,6 @@ Names NamesOf(Conversion c) {
 
 iconv_t Descriptor(void* cd) { return static_cast<iconv_t>(cd); }
 
-bool IsAscii(std::string_view s) {
-  for (char c : s) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
 // UTF-16LE of ASCII alone: every unit below 0x80.
 bool IsAsciiUtf16le(std::string_view s) {
   if (s.size() % 2 != 0) return false;

@@ -11,6 +11,14 @@ namespace qelv {
 // Bytes 0x81-0x9F and 0xE0-0xFC open a double-byte character.
 inline bool IsCp932LeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
+// No byte of 0x80 or above: the same text in CP932 and UTF-8.
+inline bool IsAscii(std::string_view s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 // Unconvertible characters become '?'; conversion never fails.
 std::string Utf8ToCp932(const std::string& utf8);
 std::string Cp932ToUtf8(const std::string& cp932);

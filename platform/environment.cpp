@@ -16,17 +16,10 @@ extern char** environ;
 
 namespace {
 
-bool IsAscii(const std::string& s) {
-  for (unsigned char c : s) {
-    if (c >= 0x80) return false;
-  }
-  return true;
-}
-
 // The variable's value in CP932; Windows matches names without regard to
 // case, so an exact match first, then any spelling.
 bool LookUp(const std::string& cp932_name, std::string* value) {
-  std::string name = IsAscii(cp932_name) ? cp932_name : qelv::Cp932ToUtf8(cp932_name);
+  std::string name = qelv::Cp932ToUtf8(cp932_name);
   const char* found = std::getenv(name.c_str());
   if (found == nullptr) {
     for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
@@ -52,7 +45,7 @@ bool LookUp(const std::string& cp932_name, std::string* value) {
   }
   if (found == nullptr) return false;
   std::string v = found;
-  *value = IsAscii(v) ? v : qelv::Utf8ToCp932(v);
+  *value = qelv::Utf8ToCp932(v);
   return true;
 }
 
@@ -72,7 +65,7 @@ std::string ExistingSpelling(const std::string& dir, const char* name) {
   std::string found = name;
   if (d == nullptr) return found;
   while (dirent* e = readdir(d)) {
-    if (strcasecmp(e->d_name, name) == 0 && IsAscii(e->d_name)) {
+    if (strcasecmp(e->d_name, name) == 0 && qelv::IsAscii(e->d_name)) {
       struct stat st;
       if (stat((dir + "/" + e->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         found = e->d_name;

@@ -30,13 +30,6 @@ std::string DriveCRoot() {
   return std::string();
 }
 
-bool IsAscii(const std::string& s) {
-  for (unsigned char c : s) {
-    if (c >= 0x80) return false;
-  }
-  return true;
-}
-
 // Finds the entry of dir whose name equals name without regard to case;
 // the name itself when none does (so new files keep their spelling).
 std::string MatchComponent(const std::string& dir, const std::string& name) {
@@ -115,7 +108,7 @@ std::string MapWindowsPath(const std::string& path) {
       continue;
     }
     // Names on Linux are UTF-8; the A interface spells them in CP932.
-    out += "/" + MatchComponent(out, IsAscii(part) ? part : Cp932ToUtf8(part));
+    out += "/" + MatchComponent(out, Cp932ToUtf8(part));
   }
   if (out.empty()) out = "/";
   return out;

@@ -27,13 +27,6 @@ using text::HexValue;
 using text::IsBlank;
 using text::StartsWithNoCase;
 
-bool IsAscii(const std::string& s) {
-  for (char c : s) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
 class Parser {
  public:
   Parser(const std::string& name, bool dbcs, bool v5) : name_(name), dbcs_(dbcs), v5_(v5) {}

@@ -1,5 +1,6 @@
 #include "sysutil/driver_info.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -178,9 +179,7 @@ void ReportSearched(CInfoItem* parent, CString entry, const CString& windows, st
       if (!FileExists(path)) continue;
       CString key = path;
       key.MakeUpper();
-      bool seen = false;
-      for (const CString& f : *found) seen = seen || f == key;
-      if (seen) continue;
+      if (std::find(found->begin(), found->end(), key) != found->end()) continue;
       GetDriverInfoCore(parent, path);
       found->push_back(key);
     }

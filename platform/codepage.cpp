@@ -189,6 +189,19 @@ std::string TextConverter::Convert(std::string_view in) {
   return ConvertWhole(in);
 }
 
+std::string UpperAsciiCp932(std::string_view name) {
+  std::string out(name);
+  for (size_t i = 0; i < out.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(out[i]);
+    if (IsCp932LeadByte(c) && i + 1 < out.size()) {
+      ++i;
+    } else if (c >= 'a' && c <= 'z') {
+      out[i] = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+  return out;
+}
+
 std::string Utf8ToCp932(const std::string& utf8) { return TextConverter(Conversion::kUtf8ToCp932).Convert(utf8); }
 std::string Cp932ToUtf8(const std::string& cp932) { return TextConverter(Conversion::kCp932ToUtf8).Convert(cp932); }
 std::string Utf16leToUtf8(const std::string& bytes) {

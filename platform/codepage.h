@@ -19,6 +19,11 @@ inline bool IsAscii(std::string_view s) {
   return true;
 }
 
+// ASCII upper case, stepping over double-byte characters: how names
+// (registry keys and values, INI sections and keys) match without regard
+// to case.
+std::string UpperAsciiCp932(std::string_view name);
+
 // Unconvertible characters become '?'; conversion never fails.
 std::string Utf8ToCp932(const std::string& utf8);
 std::string Cp932ToUtf8(const std::string& cp932);

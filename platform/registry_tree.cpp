@@ -18,23 +18,10 @@ uint64_t NowTicks() {
 
 }  // namespace
 
-std::string FoldRegName(const std::string& name) {
-  std::string out(name);
-  for (size_t i = 0; i < out.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(out[i]);
-    if (IsCp932LeadByte(c) && i + 1 < out.size()) {
-      ++i;
-    } else if (c >= 'a' && c <= 'z') {
-      out[i] = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-  return out;
-}
-
 // --- Key
 
 const RegValue* RegistryTree::Key::FindValue(const std::string& name) const {
-  auto it = by_name_.find(FoldRegName(name));
+  auto it = by_name_.find(UpperAsciiCp932(name));
   return it == by_name_.end() ? nullptr : &slots_[it->second].value;
 }
 
@@ -68,7 +55,7 @@ void RegistryTree::Key::Compact() {
 }
 
 const RegistryTree::Key* RegistryTree::Key::FindSubkey(const std::string& name) const {
-  auto it = subkeys_.find(FoldRegName(name));
+  auto it = subkeys_.find(UpperAsciiCp932(name));
   return it == subkeys_.end() ? nullptr : it->second.get();
 }
 
@@ -120,7 +107,7 @@ RegistryTree::Key* RegistryTree::Create(RegRoot root, const std::vector<std::str
   Key* key = &Root(root);
   bool made = false;
   for (const std::string& part : path) {
-    auto [it, inserted] = key->subkeys_.try_emplace(FoldRegName(part));
+    auto [it, inserted] = key->subkeys_.try_emplace(UpperAsciiCp932(part));
     made = inserted;
     if (made) {
       key->InvalidateOrder();
@@ -146,14 +133,14 @@ bool RegistryTree::Remove(RegRoot root, const std::vector<std::string>& path) {
   std::vector<std::string> parent(path.begin(), path.end() - 1);
   Key* key = Find(root, parent);
   if (!key) return false;
-  if (key->subkeys_.erase(FoldRegName(path.back())) == 0) return false;
+  if (key->subkeys_.erase(UpperAsciiCp932(path.back())) == 0) return false;
   key->InvalidateOrder();
   key->written_ = NowTicks();
   return true;
 }
 
 void RegistryTree::SetValue(Key* key, const std::string& name, uint32_t type, const std::string& data) {
-  std::string folded = FoldRegName(name);
+  std::string folded = UpperAsciiCp932(name);
   auto it = key->by_name_.find(folded);
   if (it != key->by_name_.end()) {
     RegValue& v = key->slots_[it->second].value;
@@ -174,7 +161,7 @@ void RegistryTree::SetValue(Key* key, const std::string& name, uint32_t type, co
 }
 
 bool RegistryTree::DeleteValue(Key* key, const std::string& name) {
-  auto it = key->by_name_.find(FoldRegName(name));
+  auto it = key->by_name_.find(UpperAsciiCp932(name));
   if (it == key->by_name_.end()) return false;
   Key::Slot& slot = key->slots_[it->second];
   key->by_name_.erase(it);

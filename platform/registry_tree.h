@@ -100,7 +100,4 @@ class RegistryTree {
   Key roots_[kRegRootCount];
 };
 
-// ASCII upper case, stepping over CP932 double-byte characters.
-std::string FoldRegName(const std::string& name);
-
 }  // namespace qelv

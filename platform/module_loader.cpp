@@ -15,6 +15,7 @@
 
 #include "platform/win_kernel.h"
 #include "platform/win_module.h"
+#include "platform/windows_path.h"
 
 namespace {
 
@@ -63,14 +64,13 @@ struct Loader {
   }
 };
 
-std::string ProgramPath();
 std::string ModuleDir();
 std::string DirName(const std::string& path);
 
 int OpenFolder(const std::string& dir) { return open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }
 
 void FillLoader(Loader* l) {
-  l->program_path = ProgramPath();
+  l->program_path = qelv::ProgramPath();
   l->program_dir = DirName(l->program_path);
   l->module_dir = ModuleDir();
   l->program_dir_fd = OpenFolder(l->program_dir);
@@ -96,21 +96,13 @@ std::string DirName(const std::string& path) {
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
 }
 
-std::string ProgramPath() {
-  char buf[4096];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-  if (n <= 0) return std::string();
-  buf[n] = '\0';
-  return buf;
-}
-
 std::string ModuleDir() {
   Dl_info info;
   if (dladdr(reinterpret_cast<void*>(&LoadLibraryA), &info) != 0 && info.dli_fname != nullptr &&
       info.dli_fname[0] == '/') {
     return DirName(info.dli_fname);
   }
-  return DirName(ProgramPath());
+  return DirName(qelv::ProgramPath());
 }
 
 bool EndsWithNoCase(const std::string& s, const char* suffix) {

@@ -9,9 +9,7 @@ namespace qelv {
 std::string ToZDrivePath(const std::string& posix) {
   if (posix.empty() || posix[0] != '/') return std::string();
   std::string out = "Z:";
-  bool ascii = true;
-  for (unsigned char c : posix) ascii = ascii && c < 0x80;
-  const std::string text = ascii ? posix : Utf8ToCp932(posix);
+  const std::string text = Utf8ToCp932(posix);
   // Runs of slashes are one separator; a trailing one goes (but "/" stays).
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '/') {
@@ -24,14 +22,19 @@ std::string ToZDrivePath(const std::string& posix) {
   return out;
 }
 
-std::string ProgramFolder() {
+std::string ProgramPath() {
   std::string buf(4096, '\0');
   const ssize_t n = readlink("/proc/self/exe", &buf[0], buf.size());
   if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return std::string();
   buf.resize(static_cast<size_t>(n));
-  const size_t slash = buf.rfind('/');
+  return buf;
+}
+
+std::string ProgramFolder() {
+  const std::string path = ProgramPath();
+  const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return std::string();
-  return slash == 0 ? std::string("/") : buf.substr(0, slash);
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
 }  // namespace qelv

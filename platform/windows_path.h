@@ -10,6 +10,10 @@ namespace qelv {
 // relative path.
 std::string ToZDrivePath(const std::string& posix);
 
+// The running program's file, as a Linux path; empty when it cannot be
+// read.
+std::string ProgramPath();
+
 // The folder that holds the running program, as a Linux path; empty when
 // it cannot be read.
 std::string ProgramFolder();

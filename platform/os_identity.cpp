@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/text_scan.h"
 #include "platform/win_kernel.h"
 #include "platform/win_osversion.h"
 
@@ -79,16 +80,8 @@ bool ParseNumber(const std::string& text, uint32_t max, uint32_t* out) {
   uint64_t v = 0;
   for (size_t i = start; i < text.size(); ++i) {
     const char c = text[i];
-    int d;
-    if (c >= '0' && c <= '9') {
-      d = c - '0';
-    } else if (hex && c >= 'a' && c <= 'f') {
-      d = c - 'a' + 10;
-    } else if (hex && c >= 'A' && c <= 'F') {
-      d = c - 'A' + 10;
-    } else {
-      return false;
-    }
+    const int d = hex ? text::HexValue(c) : text::IsDigit(c) ? c - '0' : -1;
+    if (d < 0) return false;
     v = v * (hex ? 16 : 10) + static_cast<uint64_t>(d);
     if (v > max) return false;
   }
@@ -100,13 +93,13 @@ bool ParseNumber(const std::string& text, uint32_t max, uint32_t* out) {
 bool SplitWords(const std::string& text, std::vector<std::string>* words, std::string* error) {
   size_t i = 0;
   while (i < text.size()) {
-    if (text[i] == ' ' || text[i] == '\t') {
+    if (text::IsBlank(text[i])) {
       ++i;
       continue;
     }
     std::string word;
     const size_t start = i;
-    while (i < text.size() && text[i] != ' ' && text[i] != '\t') {
+    while (i < text.size() && !text::IsBlank(text[i])) {
       if (text[i] == '"' || text[i] == '\'') {
         const char quote = text[i];
         const size_t close = text.find(quote, i + 1);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/file_open.h"
+#include "platform/file_time.h"
 #include "platform/handles.h"
 #include "platform/win_file.h"
 #include "platform/win_kernel.h"
@@ -120,16 +121,11 @@ HANDLE Fail(DWORD error) {
   return INVALID_HANDLE_VALUE;
 }
 
-// 100-nanosecond steps from 1601-01-01 to 1970-01-01.
-constexpr int64_t kUnixEpochIn100ns = 116444736000000000LL;
-
 FILETIME ToFileTime(const struct timespec& ts) {
-  int64_t t = static_cast<int64_t>(ts.tv_sec) * 10000000 + ts.tv_nsec / 100 + kUnixEpochIn100ns;
+  int64_t t = (static_cast<int64_t>(ts.tv_sec) + qelv::kUnixEpochFileTimeSeconds) * qelv::kFileTimeTicksPerSecond +
+              ts.tv_nsec / 100;
   if (t < 0) t = 0;  // before 1601: the earliest file time
-  FILETIME ft;
-  ft.dwLowDateTime = static_cast<DWORD>(static_cast<uint64_t>(t));
-  ft.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(t) >> 32);
-  return ft;
+  return qelv::FileTimeFromTicks(t);
 }
 
 }  // namespace

@@ -3,25 +3,11 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/file_time.h"
 #include "platform/win_file.h"
 #include "platform/win_kernel.h"
 
 namespace {
-
-constexpr int64_t kTicksPerSecond = 10000000;
-// Seconds from 1601-01-01 to 1970-01-01.
-constexpr int64_t kUnixEpochSeconds = 11644473600LL;
-
-int64_t Ticks(const FILETIME& ft) {
-  return static_cast<int64_t>((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
-}
-
-FILETIME FromTicks(int64_t t) {
-  FILETIME ft;
-  ft.dwLowDateTime = static_cast<DWORD>(static_cast<uint64_t>(t));
-  ft.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(t) >> 32);
-  return ft;
-}
 
 BOOL Refuse() {
   SetLastError(ERROR_INVALID_PARAMETER);
@@ -45,28 +31,28 @@ void CivilFromDays(int64_t z, int64_t* y, unsigned* m, unsigned* d) {
 
 BOOL WINAPI FileTimeToLocalFileTime(const FILETIME* utc, LPFILETIME local) {
   if (utc == nullptr || local == nullptr) return Refuse();
-  int64_t ticks = Ticks(*utc);
+  int64_t ticks = qelv::FileTimeTicks(*utc);
   if (ticks < 0) return Refuse();  // past the last file time
   // The offset of the machine's zone at that instant, daylight saving
   // included, so a file shows the time a Linux listing shows.
-  int64_t seconds = ticks / kTicksPerSecond - kUnixEpochSeconds;
+  int64_t seconds = ticks / qelv::kFileTimeTicksPerSecond - qelv::kUnixEpochFileTimeSeconds;
   if (seconds > std::numeric_limits<time_t>::max()) seconds = std::numeric_limits<time_t>::max();
   if (seconds < std::numeric_limits<time_t>::min()) seconds = std::numeric_limits<time_t>::min();
   time_t t = static_cast<time_t>(seconds);
   struct tm tm;
   if (localtime_r(&t, &tm) == nullptr) return Refuse();
-  int64_t shifted = ticks + static_cast<int64_t>(tm.tm_gmtoff) * kTicksPerSecond;
+  int64_t shifted = ticks + static_cast<int64_t>(tm.tm_gmtoff) * qelv::kFileTimeTicksPerSecond;
   if (shifted < 0) return Refuse();
-  *local = FromTicks(shifted);
+  *local = qelv::FileTimeFromTicks(shifted);
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }
 
 BOOL WINAPI FileTimeToDosDateTime(const FILETIME* time, LPWORD dos_date, LPWORD dos_time) {
   if (time == nullptr || dos_date == nullptr || dos_time == nullptr) return Refuse();
-  int64_t ticks = Ticks(*time);
+  int64_t ticks = qelv::FileTimeTicks(*time);
   if (ticks < 0) return Refuse();
-  int64_t seconds = ticks / kTicksPerSecond - kUnixEpochSeconds;
+  int64_t seconds = ticks / qelv::kFileTimeTicksPerSecond - qelv::kUnixEpochFileTimeSeconds;
   int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
   int64_t in_day = seconds - days * 86400;
   int64_t year;

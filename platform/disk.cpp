@@ -127,7 +127,8 @@ struct Volume {
   bool has_mount = false;
 };
 
-// "C:\", "C:", "Z:\folder\" or null (the working directory).
+// "C:\", "C:", "Z:\folder\" or null (the working directory); the mount
+// is left to FindVolumeMount.
 bool OpenVolume(LPCSTR root, Volume* v, DWORD* error) {
   std::string path = root == nullptr ? std::string(".") : qelv::MapWindowsPath(root);
   if (path.empty()) {
@@ -150,10 +151,15 @@ bool OpenVolume(LPCSTR root, Volume* v, DWORD* error) {
     *error = ERROR_NOT_READY;
     return false;
   }
+  return true;
+}
+
+// The mount that holds the volume's root; only the drive type and the
+// volume's information need it, so the free-space calls skip the table.
+void FindVolumeMount(Volume* v) {
   std::string table;
   v->has_mount = qelv::ReadFileBytes("/proc/self/mountinfo", &table, nullptr, 16u << 20) &&
                  qelv::volume::FindMount(table, v->root, &v->mount);
-  return true;
 }
 
 // The kernel's word on whether the device (or the disk of a partition)
@@ -216,9 +222,7 @@ std::string LabelOf(const qelv::volume::Mount& m) {
     }
     closedir(d);
   }
-  bool ascii = true;
-  for (unsigned char c : label) ascii = ascii && c < 0x80;
-  return ascii ? label : qelv::Utf8ToCp932(label);
+  return qelv::Utf8ToCp932(label);
 }
 
 BOOL Fail(DWORD error) {
@@ -264,6 +268,7 @@ UINT WINAPI GetDriveTypeA(LPCSTR root) {
     SetLastError(error);
     return DRIVE_NO_ROOT_DIR;
   }
+  FindVolumeMount(&v);
   SetLastError(ERROR_SUCCESS);
   if (!v.has_mount) return DRIVE_UNKNOWN;
   return qelv::volume::DriveTypeOf(v.mount.fstype, Removable(v.mount));
@@ -275,6 +280,7 @@ BOOL WINAPI GetVolumeInformationA(LPCSTR root, LPSTR volume_name, DWORD volume_n
   Volume v;
   DWORD error = 0;
   if (!OpenVolume(root, &v, &error)) return Fail(error);
+  FindVolumeMount(&v);
   const std::string type = v.has_mount ? v.mount.fstype : std::string("unknown");
   const std::string fs = qelv::volume::FileSystemName(type, v.vfs.f_blocks);
   const std::string label = v.has_mount ? LabelOf(v.mount) : std::string();

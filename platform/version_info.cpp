@@ -94,14 +94,7 @@ bool Tree::Children(const Node& node, Visit visit) const {
 bool Tree::KeyIs(const Node& node, std::string_view name) const {
   auto fold = [](uint32_t c) { return c >= 'a' && c <= 'z' ? c - 0x20 : c; };
   if (wide_) {
-    std::string units;
-    bool ascii = true;
-    for (char c : name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii) {
-      for (char c : name) units += {c, '\0'};
-    } else {
-      units = Cp932ToUtf16le(std::string(name));
-    }
+    const std::string units = Cp932ToUtf16le(std::string(name));
     if (node.key_end - node.key_begin != units.size()) return false;
     for (size_t i = 0; i < units.size(); i += 2) {
       uint32_t a = Le16(data_ + node.key_begin + i);

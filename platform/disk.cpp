@@ -14,6 +14,7 @@
 
 #include "platform/codepage.h"
 #include "platform/file_read.h"
+#include "platform/text_scan.h"
 #include "platform/volume.h"
 #include "platform/win_disk.h"
 #include "platform/win_file.h"
@@ -110,7 +111,7 @@ std::string FileSystemName(const std::string& fstype, uint64_t total_clusters) {
   if (t == "vfat" || t == "msdos" || t == "fat") return total_clusters >= 65525 ? "FAT32" : "FAT";
   if (t == "exfat") return "exFAT";
   std::string up = fstype;
-  for (char& c : up) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  for (char& c : up) c = text::AsciiUpper(c);
   return up;
 }
 

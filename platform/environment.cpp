@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/codepage.h"
+#include "platform/text_scan.h"
 #include "platform/win_file.h"
 #include "platform/win_kernel.h"
 #include "platform/windows_path.h"
@@ -39,7 +40,7 @@ bool LookUp(const std::string& cp932_name, std::string* value) {
     if (gethostname(buf, sizeof buf - 1) == 0 && buf[0] != '\0') {
       host = buf;
       host = host.substr(0, host.find('.'));
-      for (char& c : host) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+      for (char& c : host) c = qelv::text::AsciiUpper(c);
       found = host.c_str();
     }
   }

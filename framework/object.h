@@ -2,6 +2,7 @@
 // and archiving.
 #pragma once
 
+#include <cstddef>
 #include <new>
 
 #include "platform/win_types.h"
@@ -30,7 +31,8 @@ class CObject {
   // Every delete of an object runs its deleting destructor, so memory goes
   // back through the code of the side that made the object.
   void operator delete(CObject* object, std::destroying_delete_t) { object->DeletingDestructor(1); }
-  // For a constructor that throws inside new.
+  // The pair of the plain delete, for a constructor that throws inside new.
+  static void* operator new(std::size_t size) { return ::operator new(size); }
   void operator delete(void* memory) { ::operator delete(memory); }
 
  protected:

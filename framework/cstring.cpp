@@ -405,7 +405,7 @@ BOOL CString::LoadString(UINT id) {
   for (int size = 256; size <= (1 << 20); size *= 4) {
     char* buf = static_cast<char*>(std::malloc(static_cast<size_t>(size)));
     if (buf == nullptr) throw std::bad_alloc();
-    int n = LoadStringA(AfxGetResourceHandle(), id, buf, size);
+    int n = ::LoadStringA(AfxGetResourceHandle(), id, buf, size);
     if (n < size - 1) {
       if (n > 0) {
         AssignCopy(buf, n);

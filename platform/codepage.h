@@ -37,9 +37,9 @@ enum class Conversion { kUtf8ToCp932, kCp932ToUtf8, kUtf16leToUtf8, kUtf16leToCp
 
 // One conversion kept for many texts (a whole rendering), with the results
 // of the functions above. ASCII is the same in all three encodings, so it is
-// copied; iconv is opened at the first text that needs it and kept until
-// the converter goes. Between CP932 and UTF-8 only the runs outside ASCII
-// go through iconv, and the runs seen before (the bullets, the labels) are
+// copied; the system's converter (iconv on Linux) is opened at the first
+// text that needs it and kept until the converter goes. Between CP932 and UTF-8 only the runs outside ASCII
+// go through it, and the runs seen before (the bullets, the labels) are
 // remembered. Not for two threads at once.
 class TextConverter {
  public:
@@ -52,10 +52,14 @@ class TextConverter {
 
  private:
   bool Open();
-  // The whole text through iconv, each unconvertible unit as '?'.
+  // The whole text through the system's converter, each unconvertible
+  // unit as '?'.
   std::string ConvertWhole(std::string_view in);
-  // One run outside ASCII; false when iconv refuses part of it.
+  // One run outside ASCII; false when the system refuses part of it.
   bool ConvertRun(std::string_view run, std::string* out);
+  // The run through the system's converter as it is, appended to *out;
+  // false at the first unit it cannot convert.
+  bool ConvertExact(std::string_view run, std::string* out);
   bool ConvertByRuns(std::string_view in, std::string* out);
 
   struct RunHash {
@@ -64,7 +68,7 @@ class TextConverter {
   };
 
   Conversion conversion_;
-  void* cd_ = nullptr;  // the iconv descriptor, once open
+  void* cd_ = nullptr;  // the converter's descriptor, once open (iconv)
   bool open_failed_ = false;
   std::unordered_map<std::string, std::string, RunHash, std::equal_to<>> runs_;
 };

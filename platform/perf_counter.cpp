@@ -1,4 +1,6 @@
 // The performance counter: 10 MHz, counting CLOCK_MONOTONIC_RAW.
+#include <time.h>
+
 #include <atomic>
 
 #include "platform/processor_internal.h"
@@ -16,6 +18,11 @@ QELV_THREAD_STATE uint64_t t_last_count = 0;
 }  // namespace
 
 namespace qelv {
+uint64_t MonotonicRawNanoseconds() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC_RAW, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+}
 void SetPerformanceCounterAvailable(bool available) { g_available.store(available); }
 uint64_t LastPerformanceCount() { return t_last_count != 0 ? t_last_count : MonotonicRawNanoseconds() / 100; }
 }  // namespace qelv

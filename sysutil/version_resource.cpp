@@ -25,17 +25,17 @@ constexpr DWORD kPeChecksumField = 0x58;
 bool PathFits(const char* path) { return path != nullptr && strnlen(path, kMaxFilePath + 1) <= kMaxFilePath; }
 
 // An open file, closed when it goes.
-class OpenFile {
+class FileForReading {
  public:
-  explicit OpenFile(const char* path)
+  explicit FileForReading(const char* path)
       : handle_(PathFits(path) ? CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                              FILE_ATTRIBUTE_NORMAL, nullptr)
                                : INVALID_HANDLE_VALUE) {}
-  ~OpenFile() {
+  ~FileForReading() {
     if (is_open()) CloseHandle(handle_);
   }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
+  FileForReading(const FileForReading&) = delete;
+  FileForReading& operator=(const FileForReading&) = delete;
 
   bool is_open() const { return handle_ != INVALID_HANDLE_VALUE; }
   HANDLE get() const { return handle_; }
@@ -99,7 +99,7 @@ bool ReadHeaders(HANDLE file, Headers* h) {
 // reach. False when the file cannot be opened or its header not reached.
 bool ReadFileHeaders(const char* path, Headers* h, bool* unreachable) {
   *unreachable = false;
-  OpenFile file(path);
+  FileForReading file(path);
   if (!file.is_open()) return false;
   if (!ReadHeaders(file.get(), h)) {
     LogDebugF("  File %s is invalid file", path);
@@ -250,7 +250,7 @@ const char* FindDot(const char* text, size_t length) {
 }  // namespace
 
 int FileExists(const char* path) {
-  OpenFile file(path);
+  FileForReading file(path);
   return file.is_open() ? TRUE : FALSE;
 }
 
@@ -261,13 +261,13 @@ int PathExists(const char* path) {
 
 int GetFileSizeBytes(const char* path, DWORD* size) {
   *size = 0;
-  OpenFile file(path);
+  FileForReading file(path);
   return file.is_open() && ReadSize(file.get(), size) ? TRUE : FALSE;
 }
 
 int GetFileDateTime(const char* path, int* year, int* month, int* day, int* hour, int* minute, int* second) {
   *year = *month = *day = *hour = *minute = *second = 0;
-  OpenFile file(path);
+  FileForReading file(path);
   if (file.is_open() && ReadDateTime(file.get(), year, month, day, hour, minute, second)) return TRUE;
   *year = *month = *day = *hour = *minute = *second = 0;
   return FALSE;
@@ -375,7 +375,7 @@ int GetFileInformation(const char* path, FileInformation* info) {
   info->dwFileSize = info->dwChecksum = info->dwLinkTime = 0;
   DWORD flags = 0;
   {
-    OpenFile file(path);
+    FileForReading file(path);
     if (file.is_open()) {
       if (ReadDateTime(file.get(), &info->nYear, &info->nMonth, &info->nDay, &info->nHour, &info->nMinute,
                        &info->nSecond)) {

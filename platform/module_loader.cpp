@@ -1,10 +1,15 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
+#include <linux/magic.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <ctime>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -32,6 +37,17 @@ struct Library {
   std::map<std::string, void*, std::less<>> program_symbols;
 };
 
+// A folder as it was: a new entry in it moves its change time on.
+struct FolderStamp {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  struct timespec mtime = {}, ctime = {};
+  bool operator==(const FolderStamp& o) const {
+    return dev == o.dev && ino == o.ino && mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
+           ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+
 // What a bare name stands for. The answer depends only on the name, the
 // program's path and the tables, so it is worked out once per name; a log
 // line asks for the same two names every time.
@@ -39,6 +55,10 @@ struct Resolved {
   enum Kind { kTable, kFile, kProgram, kNone } kind = kNone;
   Library* table = nullptr;  // kTable
   std::string file;          // kFile: lib<name>.so, looked for in the two folders
+  // kFile: the folders (program's, module's) that held no entry of that
+  // name, each as it was then; while it stays so, the name is still missing.
+  bool absent[2] = {false, false};
+  FolderStamp absent_in[2];
 };
 
 struct Loader {
@@ -50,6 +70,9 @@ struct Loader {
   // one name, not the whole path, on every log line; -1 when they could
   // not be opened (the path is then used).
   int program_dir_fd = -1, module_dir_fd = -1;
+  // Whether a folder's times tell every change: a local file system that
+  // stamps changes in nanoseconds from the clock we read.
+  bool exact_times[2] = {false, false};
   std::map<void*, Library*> by_dl;
   std::map<const qelv::ExportTable*, Library*> by_table;
   std::map<std::string, Resolved, std::less<>> resolved;
@@ -69,12 +92,28 @@ std::string DirName(const std::string& path);
 
 int OpenFolder(const std::string& dir) { return open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }
 
+bool ExactTimes(int dir_fd) {
+  struct statfs fs;
+  if (dir_fd < 0 || fstatfs(dir_fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void FillLoader(Loader* l) {
   l->program_path = qelv::ProgramPath();
   l->program_dir = DirName(l->program_path);
   l->module_dir = ModuleDir();
   l->program_dir_fd = OpenFolder(l->program_dir);
   if (l->module_dir != l->program_dir) l->module_dir_fd = OpenFolder(l->module_dir);
+  l->exact_times[0] = ExactTimes(l->program_dir_fd);
+  l->exact_times[1] = ExactTimes(l->module_dir_fd);
   size_t count = 0;
   const qelv::ExportTable* tables = qelv::SystemTables(&count);
   for (size_t i = 0; i < count; ++i) {
@@ -134,6 +173,27 @@ Library* FromHandle(HMODULE h) {
 bool Readable(int dir_fd, const std::string& dir, const std::string& file) {
   if (dir_fd >= 0) return faccessat(dir_fd, file.c_str(), R_OK, 0) == 0;
   return access((dir + "/" + file).c_str(), R_OK) == 0;
+}
+
+bool Stamp(int dir_fd, FolderStamp* stamp) {
+  struct stat st;
+  if (fstat(dir_fd, &st) != 0) return false;
+  stamp->dev = st.st_dev;
+  stamp->ino = st.st_ino;
+  stamp->mtime = st.st_mtim;
+  stamp->ctime = st.st_ctim;
+  return true;
+}
+
+bool Before(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
+}
+
+// Whether a held folder has no entry of the name at all: not even a link
+// whose target could appear elsewhere, unseen in the folder's times.
+bool NoEntry(int dir_fd, const std::string& file) {
+  struct stat st;
+  return fstatat(dir_fd, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
 }
 
 // The running program's record, once made, stays: the program cannot be
@@ -220,7 +280,13 @@ Resolved Resolve(const Loader& l, std::string_view name) {
 // At most this many names are remembered; others are worked out each time.
 constexpr size_t kMaxResolvedNames = 64;
 
-HMODULE OpenResolved(Loader& l, const Resolved& r) {
+// A miss is remembered with its folder as it was, and holds while the
+// folder stays so: a log line asks for the missing core library every time,
+// and one look at the folder's times costs less than a look for the name.
+// The miss counts only when the folder last changed before the clock read
+// ahead of the look, so that any later change, even within the same tick,
+// stamps the folder with a newer time.
+HMODULE OpenResolved(Loader& l, Resolved& r) {
   switch (r.kind) {
     case Resolved::kTable:
       return Retain(r.table);
@@ -230,7 +296,19 @@ HMODULE OpenResolved(Loader& l, const Resolved& r) {
       for (int i = 0; i < 2; ++i) {
         const std::string& dir = i == 0 ? l.program_dir : l.module_dir;
         if (i == 1 && l.module_dir == l.program_dir) break;
-        if (!Readable(i == 0 ? l.program_dir_fd : l.module_dir_fd, dir, r.file)) continue;
+        const int dir_fd = i == 0 ? l.program_dir_fd : l.module_dir_fd;
+        struct timespec clock = {};
+        FolderStamp now;
+        const bool stamped = l.exact_times[i] && clock_gettime(CLOCK_REALTIME_COARSE, &clock) == 0 && Stamp(dir_fd, &now);
+        if (stamped && r.absent[i] && r.absent_in[i] == now) continue;
+        r.absent[i] = false;
+        if (!Readable(dir_fd, dir, r.file)) {
+          if (stamped && Before(now.ctime, clock) && Before(now.mtime, clock) && NoEntry(dir_fd, r.file)) {
+            r.absent[i] = true;
+            r.absent_in[i] = now;
+          }
+          continue;
+        }
         if (HMODULE h = OpenDl(dir + "/" + r.file, false)) return h;
       }
       break;
@@ -257,7 +335,7 @@ HMODULE FindOrLoad(LPCSTR name_in) {
     auto known = l.resolved.find(name);
     if (known != l.resolved.end()) return OpenResolved(l, known->second);
     Resolved r = Resolve(l, name);
-    const Resolved* use = &r;
+    Resolved* use = &r;
     if (l.resolved.size() < kMaxResolvedNames) {
       try {
         use = &l.resolved.emplace(std::string(name), std::move(r)).first->second;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -87,6 +88,42 @@ TEST(ModuleLoader, TheFolderIsLookedAtOnEveryLoad) {
   EXPECT_TRUE(FreeLibrary(later));
   unlink(file.c_str());
   EXPECT_EQ(LoadLibraryA(name.c_str()), nullptr);
+}
+
+// A miss is remembered while its folder stays as it was: however the
+// library comes in after a miss, the next load finds it.
+TEST(ModuleLoader, ALibraryThatComesInAfterAMissIsFound) {
+  const std::string core = std::string(QELV_BUILD_DIR) + "/tests/sink/core/libqelvcore.so";
+  if (access(core.c_str(), R_OK) != 0) GTEST_SKIP() << "no core library built at " << core;
+  const std::string id = std::to_string(getpid());
+  const std::string staged = ProgramDir() + "/qelvstaged" + id + ".tmp";
+  struct Way {
+    const char* how;
+    bool (*put)(const std::string& core, const std::string& staged, const std::string& file);
+  };
+  const Way ways[] = {
+      {"copied", [](const std::string& c, const std::string&, const std::string& f) { return CopyFile(c, f); }},
+      {"renamed",
+       [](const std::string& c, const std::string& s, const std::string& f) {
+         return CopyFile(c, s) && rename(s.c_str(), f.c_str()) == 0;
+       }},
+      {"linked", [](const std::string& c, const std::string&, const std::string& f) {
+         return symlink(c.c_str(), f.c_str()) == 0;
+       }}};
+  for (const Way& way : ways) {
+    const std::string name = std::string("QELVCOMES") + way.how + id + ".DLL";
+    const std::string file = ProgramDir() + "/libqelvcomes" + way.how + id + ".so";
+    for (int miss = 0; miss < 3; ++miss) EXPECT_EQ(LoadLibraryA(name.c_str()), nullptr) << way.how;
+    ASSERT_TRUE(way.put(core, staged, file)) << way.how;
+    HMODULE h = LoadLibraryA(name.c_str());
+    EXPECT_NE(h, nullptr) << way.how;
+    if (h != nullptr) {
+      EXPECT_TRUE(FreeLibrary(h)) << way.how;
+    }
+    unlink(file.c_str());
+    unlink(staged.c_str());
+    EXPECT_EQ(LoadLibraryA(name.c_str()), nullptr) << way.how << ": taken away";
+  }
 }
 
 void Nothing() {}

@@ -9,9 +9,12 @@ build=(cmake g++ libcli11-dev nlohmann-json3-dev)
 # no one here wrote, for the tests of qelvcheck files.
 test=("${build[@]}" clang libgtest-dev libgmock-dev libbenchmark-dev dmidecode man-db groff-base libwine:amd64 python3-pefile)
 i386=(g++-multilib libgtest-dev:i386 libgmock-dev:i386 libwine:i386)
+# The Windows variant: mingw-w64 of the posix thread model, GoogleTest's
+# sources to build with it, and Wine (32-bit) to run what it makes.
+win32=(gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix googletest wine wine32:i386)
 case "$set_name" in
   build) wanted=("${build[@]}") ;;
-  test) wanted=("${test[@]}" "${i386[@]}") ;;
+  test) wanted=("${test[@]}" "${i386[@]}" "${win32[@]}") ;;
   *) echo "usage: $0 [build|test]" >&2; exit 2 ;;
 esac
 if ! command -v dpkg-query >/dev/null; then

@@ -60,7 +60,7 @@ fuzz:
 # when the i386 stage has not run.
 win32:
 	cmake -S . -B build/i386 $(CMAKE_COMMON) -DCMAKE_TOOLCHAIN_FILE=cmake/i386.cmake -DQELV_BENCH=OFF
-	cmake --build build/i386 -j$(JOBS) --target qelvcpu chost
+	cmake --build build/i386 -j$(JOBS) --target qelvcpu chost qelvcheck
 	cmake -S . -B build/win32 $(CMAKE_COMMON) -DCMAKE_TOOLCHAIN_FILE=cmake/win32.cmake -DQELV_BENCH=OFF
 	cmake --build build/win32 -j$(JOBS)
 	cd build/win32 && ctest --output-on-failure -j$(JOBS) --timeout 900

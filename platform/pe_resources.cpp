@@ -260,7 +260,9 @@ DWORD FindVersionResources(const ByteSource& file, VersionResources* out) {
 }
 
 size_t PreferredEntry(const std::vector<ResourceEntry>& entries) {
-  static const WORD kOrder[] = {0x0000, 0x0400, 0x0800, 0x0411, 0x0409};
+  // As Windows' loader on a Japanese system: neutral, the user's and the
+  // system's defaults, Japanese, Japanese of no region, US English.
+  static const WORD kOrder[] = {0x0000, 0x0400, 0x0800, 0x0411, 0x0011, 0x0409};
   for (WORD language : kOrder) {
     for (size_t i = 0; i < entries.size(); ++i) {
       if (entries[i].language == language) return i;

@@ -54,7 +54,7 @@ def wine_files():
 
 def language_order(ids):
     """The language Windows' loader takes on a Japanese system."""
-    for preferred in (0x0000, 0x0400, 0x0800, 0x0411, 0x0409):
+    for preferred in (0x0000, 0x0400, 0x0800, 0x0411, 0x0011, 0x0409):
         if preferred in ids:
             return preferred
     return min(ids)

@@ -291,7 +291,9 @@ TEST(VersionInfo, WineDlls) {
     EXPECT_TRUE(Query(block, key, &text)) << f << " " << key;
     if (std::filesystem::path(f).filename() == "kernel32.dll") {
       EXPECT_GT(found.entries.size(), 30u);
-      EXPECT_EQ(found.entries[pe::PreferredEntry(found.entries)].language, 0x0409);
+      // Japanese of no region, as Windows itself takes it on a Japanese
+      // system, ahead of US English.
+      EXPECT_EQ(found.entries[pe::PreferredEntry(found.entries)].language, 0x0011);
     }
   }
   EXPECT_GT(with_version, 100u);

@@ -250,8 +250,9 @@ static int no_service(int a, int b, int c, int d, int e) { return a + b + c + d 
 
 /* The log sink the module finds in this program by name. */
 static unsigned long g_log_lines;
+static int g_log_shown;
 HOST_EXPORT void OutputLogDebug(const char* text) {
-  (void)text;
+  if (g_log_shown) fprintf(stderr, "log: %s\n", text);
   ++g_log_lines;
 }
 
@@ -294,10 +295,11 @@ static unsigned long memory_kib(void) {
 static const char* const kExports[6] = {"GetCPUFeatureFlag", "GetCPUInfo",  "GetExtDLLVersion",
                                         "SetCTEntryPoint",   "StartDLL",    "StopDLL"};
 
-/* tree_host MODULE [--smbios FILE] [--wmi MHZ] [--repeat N]: prints the
+/* tree_host MODULE [--smbios FILE] [--wmi MHZ] [--repeat N] [--log]: prints the
    version, the report's tree, the archive sums of the report and of a
    feature-flag tree, and the number of log lines. --repeat calls
-   GetCPUInfo N more times and prints time and memory instead. */
+   GetCPUInfo N more times and prints time and memory on standard error;
+   --log writes the module's log lines there too. */
 int main(int argc, char** argv) {
   const char* module_path = NULL;
   const char* table_path = NULL;
@@ -307,6 +309,8 @@ int main(int argc, char** argv) {
       table_path = argv[++i];
     } else if (strcmp(argv[i], "--wmi") == 0 && i + 1 < argc) {
       snprintf(g_wmi_mhz, sizeof g_wmi_mhz, "%s", argv[++i]);
+    } else if (strcmp(argv[i], "--log") == 0) {
+      g_log_shown = 1;
     } else if (strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) {
       repeat = strtol(argv[++i], NULL, 10);
     } else if (module_path == NULL) {
@@ -321,7 +325,7 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
   if (module_path == NULL) {
-    fprintf(stderr, "usage: tree_host MODULE [--smbios FILE] [--wmi MHZ] [--repeat N]\n");
+    fprintf(stderr, "usage: tree_host MODULE [--smbios FILE] [--wmi MHZ] [--repeat N] [--log]\n");
     return 2;
   }
   if (table_path != NULL && !load_table(table_path)) {

@@ -5,6 +5,12 @@
 // the module loads and releases it around each line.
 #include "log_core.h"
 
+#ifdef _WIN32
+#define CORE_EXPORT __declspec(dllexport)  // QELVCORE.DLL for the Windows tests
+#else
+#define CORE_EXPORT __attribute__((visibility("default")))
+#endif
+
 namespace {
 QelvTestLogReceiver g_receiver = nullptr;
 void* g_context = nullptr;
@@ -12,11 +18,11 @@ void* g_context = nullptr;
 
 extern "C" {
 
-__attribute__((visibility("default"))) void QELVOutputLogDebug(const char* text) {
+CORE_EXPORT void QELVOutputLogDebug(const char* text) {
   if (g_receiver != nullptr) g_receiver(g_context, text);
 }
 
-__attribute__((visibility("default"))) void QelvTestSetLogReceiver(QelvTestLogReceiver receiver, void* context) {
+CORE_EXPORT void QelvTestSetLogReceiver(QelvTestLogReceiver receiver, void* context) {
   g_receiver = receiver;
   g_context = context;
 }

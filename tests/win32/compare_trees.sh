@@ -13,6 +13,8 @@ for f in "$linux/libqelvcpu.so" "$linux/chost/qelvcheck"; do
 done
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+# Windows looks for QELVCORE.DLL in the current folder too: one with none.
+cd "$tmp"
 # Windows counts the machine's processors whatever the dump says; the Linux
 # side is given the same count.
 processors=$(getconf _NPROCESSORS_ONLN)

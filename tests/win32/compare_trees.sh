@@ -2,7 +2,7 @@
 # The C host's tree of QELVCPU.DLL under Wine must equal, byte for byte, the
 # same host's tree of the Linux i386 module, for the same simulated
 # processor and SMBIOS table (the measured clock aside).
-#   compare_trees.sh WIN32_BUILD I386_BUILD DATA
+#   [ALL_DUMPS=1] compare_trees.sh WIN32_BUILD I386_BUILD DATA
 set -eu
 win=$1 linux=$2 data=$3
 export WINEPREFIX=$win/wineprefix WINEDEBUG=-all DISPLAY=
@@ -24,6 +24,8 @@ dumps="AuthenticAMD0000501_K5_CPUID.txt AuthenticAMD0000681_K7_Applebred_CPUID.t
   GenuineIntel00506E3_SkyLake_01_CPUID.txt GenuineTMx860000543_Crusoe_CPUID.txt Geode_by_NSC0000551_Geode_GX2_CPUID.txt
   RiseRiseRise0000504_mP6_CPUID.txt"
 tables="ProLiant-DL585-G2.1.dmidump DellPrecisionWorkStation-490.dmp kvm-QEMU.0.dmidump"
+# ALL_DUMPS=1: every dump of the test data (a longer run, by hand).
+if [ "${ALL_DUMPS:-0}" = 1 ]; then dumps=$(cd "$data/cpuid" && ls); fi
 compared=0 items=0
 for dump in $dumps; do
   { sed -e '$a\' "$data/cpuid/$dump"; echo "# qelv: processors $processors"; } > "$tmp/dump.txt"

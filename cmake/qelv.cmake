@@ -32,8 +32,10 @@ include(CheckLinkerFlag)
 check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" QELV_HAVE_RELR)
 function(qelv_static_runtime target)
   if(WIN32)
-    # winpthreads too: the image needs no DLL of the compiler's.
-    target_link_options(${target} PRIVATE -static -static-libstdc++ -static-libgcc -Wl,--gc-sections)
+    # winpthreads too: the image needs no DLL of the compiler's. A Release
+    # image carries no symbol table (PE images are not read by name).
+    target_link_options(${target} PRIVATE -static -static-libstdc++ -static-libgcc -Wl,--gc-sections
+      $<$<CONFIG:Release>:-s>)
   elseif(NOT QELV_SANITIZE AND NOT QELV_FUZZ)
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed -Wl,--gc-sections)
     if(QELV_HAVE_RELR)

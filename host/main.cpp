@@ -44,15 +44,14 @@ std::string Render(const CInfoItem* root, const Options& o) {
   return ToText(root, width, o.encoding);
 }
 
-// The archive comes from the tree's own Serialize; the other forms are
-// rendered from a copy, so the module's tree is only read.
+// The archive comes from the tree's own Serialize; the other forms read
+// the module's tree in place, copying none of it.
 std::string Output(CInfoItem* tree, const Options& o) {
   if (o.format == Format::kArchive) {
     std::vector<uint8_t> a = ArchiveTree(tree);
     return std::string(a.begin(), a.end());
   }
-  TreePtr copy = CopyTree(tree);
-  return Render(copy.get(), o);
+  return Render(tree, o);
 }
 
 // The status to end with once what went to standard output is there.

@@ -1,6 +1,7 @@
 #include "host/tree_io.h"
 
 #include <cstring>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -8,6 +9,7 @@
 #include "framework/arrays.h"
 #include "framework/file.h"
 #include "infotree/info_item.h"
+#include "infotree/render.h"
 #include "platform/codepage.h"
 
 namespace qelv::host {
@@ -15,17 +17,6 @@ namespace qelv::host {
 void ItemDeleter::operator()(CInfoItem* item) const { delete item; }
 
 namespace {
-
-CInfoItem* CopyItem(const CInfoItem* source) {
-  auto* copy = new CInfoItem();
-  copy->m_strName = CString(source->m_strName.c_str(), source->m_strName.GetLength());
-  copy->m_strValue = CString(source->m_strValue.c_str(), source->m_strValue.GetLength());
-  copy->m_dwAttribute = source->m_dwAttribute;
-  for (POSITION p = source->m_children.GetHeadPosition(); p != nullptr;) {
-    copy->m_children.AddTail(CopyItem(source->m_children.GetNext(p)));
-  }
-  return copy;
-}
 
 class Reader {
  public:
@@ -111,23 +102,93 @@ class Reader {
   std::string error_;
 };
 
-// One converter for the whole tree: most texts are ASCII and copied.
-nlohmann::ordered_json Json(const CInfoItem* item, TextConverter* utf8) {
-  nlohmann::ordered_json j;
-  j["name"] = utf8->Convert(item->m_strName.c_str());
-  j["value"] = utf8->Convert(item->m_strValue.c_str());
-  j["attribute"] = item->m_dwAttribute;
-  nlohmann::ordered_json children = nlohmann::ordered_json::array();
-  for (POSITION p = item->m_children.GetHeadPosition(); p != nullptr;) {
-    children.push_back(Json(item->m_children.GetNext(p), utf8));
+// A text as the JSON library writes it: valid UTF-8 with nothing to
+// escape is copied between quotes; anything else goes through the library.
+bool PlainJsonText(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* end = p + s.size();
+  auto trail = [&](int k, unsigned char low, unsigned char high) {
+    if (end - p <= k) return false;
+    if (p[1] < low || p[1] > high) return false;
+    for (int i = 2; i <= k; ++i) {
+      if (p[i] < 0x80 || p[i] > 0xBF) return false;
+    }
+    p += k + 1;
+    return true;
+  };
+  while (p < end) {
+    const unsigned char c = *p;
+    if (c < 0x80) {
+      if (c < 0x20 || c == '"' || c == '\\') return false;
+      ++p;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      if (!trail(1, 0x80, 0xBF)) return false;
+    } else if (c == 0xE0) {
+      if (!trail(2, 0xA0, 0xBF)) return false;
+    } else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) {
+      if (!trail(2, 0x80, 0xBF)) return false;
+    } else if (c == 0xED) {
+      if (!trail(2, 0x80, 0x9F)) return false;
+    } else if (c == 0xF0) {
+      if (!trail(3, 0x90, 0xBF)) return false;
+    } else if (c >= 0xF1 && c <= 0xF3) {
+      if (!trail(3, 0x80, 0xBF)) return false;
+    } else if (c == 0xF4) {
+      if (!trail(3, 0x80, 0x8F)) return false;
+    } else {
+      return false;
+    }
   }
-  j["children"] = std::move(children);
-  return j;
+  return true;
+}
+
+void AppendJsonText(std::string& out, const std::string& s) {
+  if (PlainJsonText(s)) {
+    out += '"';
+    out += s;
+    out += '"';
+    return;
+  }
+  out += nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// The library's layout at an indent of two, written straight into out:
+// one converter for the whole tree, most texts ASCII and copied.
+void AppendJson(const CInfoItem* item, TextConverter* utf8, size_t indent, std::string& out) {
+  const size_t inner = indent + 2;
+  out += "{\n";
+  out.append(inner, ' ');
+  out += "\"name\": ";
+  AppendJsonText(out, utf8->Convert(item->m_strName.c_str()));
+  out += ",\n";
+  out.append(inner, ' ');
+  out += "\"value\": ";
+  AppendJsonText(out, utf8->Convert(item->m_strValue.c_str()));
+  out += ",\n";
+  out.append(inner, ' ');
+  out += "\"attribute\": ";
+  out += std::to_string(item->m_dwAttribute);
+  out += ",\n";
+  out.append(inner, ' ');
+  out += "\"children\": ";
+  if (item->m_children.IsEmpty()) {
+    out += "[]";
+  } else {
+    out += "[\n";
+    for (POSITION p = item->m_children.GetHeadPosition(); p != nullptr;) {
+      out.append(inner + 2, ' ');
+      AppendJson(item->m_children.GetNext(p), utf8, inner + 2, out);
+      out += p != nullptr ? ",\n" : "\n";
+    }
+    out.append(inner, ' ');
+    out += ']';
+  }
+  out += '\n';
+  out.append(indent, ' ');
+  out += '}';
 }
 
 }  // namespace
-
-TreePtr CopyTree(const CInfoItem* source) { return TreePtr(source == nullptr ? nullptr : CopyItem(source)); }
 
 std::vector<uint8_t> ArchiveTree(CInfoItem* root) {
   CMemFile file;
@@ -148,20 +209,15 @@ TreePtr ReadArchive(const std::vector<uint8_t>& bytes, std::string* error) {
 
 std::string ToJson(const CInfoItem* root) {
   TextConverter utf8(Conversion::kCp932ToUtf8);
-  return Json(root, &utf8).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+  std::string out;
+  AppendJson(root, &utf8, 0, out);
+  out += '\n';
+  return out;
 }
 
 std::string ToText(const CInfoItem* root, int width, Encoding encoding) {
-  CStringArray lines;
-  root->RenderText(lines, width, 0);
   std::string out;
-  size_t total = 0;
-  for (INT_PTR i = 0; i < lines.GetSize(); ++i) total += std::strlen(lines[i].c_str()) + 1;
-  out.reserve(total);
-  for (INT_PTR i = 0; i < lines.GetSize(); ++i) {
-    out += lines[i].c_str();
-    out += '\n';
-  }
+  AppendRenderedText(*root, out, width, 0);
   return encoding == Encoding::kUtf8 ? TextConverter(Conversion::kCp932ToUtf8).Convert(out) : out;
 }
 

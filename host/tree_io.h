@@ -1,5 +1,5 @@
-// The host's forms of a report tree: its own copy of a module tree, the
-// archive bytes and their strict reader, JSON and text.
+// The host's forms of a report tree: the archive bytes and their strict
+// reader, JSON and text, which read a module's tree in place.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +15,6 @@ struct ItemDeleter {
   void operator()(CInfoItem* item) const;
 };
 using TreePtr = std::unique_ptr<CInfoItem, ItemDeleter>;
-
-// A host-owned deep copy; texts copied by value, so nothing of the module's
-// tree is shared or changed.
-TreePtr CopyTree(const CInfoItem* source);
 
 // The archive form, written by the tree's own virtual Serialize.
 std::vector<uint8_t> ArchiveTree(CInfoItem* root);

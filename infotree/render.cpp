@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "infotree/render.h"
+
 #include "infotree/info_item.h"
 #include "platform/codepage.h"
 #include "util/line_wrap.h"
@@ -127,4 +129,66 @@ void CInfoItem::RenderText(CStringArray& lines, int width, int depth) const {
   line = LeafLine(columns + kLeafIndent, value.IsEmpty() ? texts.leaf_empty : texts.leaf_value, name);
   WrapLabelledText(lines, CString(), line, width, FALSE);
   if (!value.IsEmpty()) WrapIndentedText(lines, value, columns + kLeafIndent + kValueIndent, width);
+}
+
+namespace {
+
+// An item's name or value as shown, read in place unless it holds a code.
+struct ShownText {
+  const char* text;
+  int length;
+  CString decoded;  // the text with its codes expanded, when it has any
+
+  ShownText(const CString& raw, bool whole_name) {
+    const int code = whole_name ? DisplayCode(raw) : 0;
+    if (code != 0) {
+      Use(Texts().labels[code - 1]);
+    } else if (raw.Find('&') >= 0) {
+      decoded = DecodePhrases(CString(raw.c_str(), raw.GetLength()));
+      Use(decoded);
+    } else {
+      text = raw.c_str();
+      length = raw.GetLength();
+    }
+  }
+  void Use(const CString& s) {
+    text = s.c_str();
+    length = s.GetLength();
+  }
+};
+
+void AppendItem(const CInfoItem& item, std::string& out, std::string& line, int width, int depth) {
+  const int columns = kBaseIndent + (depth > 0 ? depth : 0) * kLevelIndent;
+  const RenderTexts& texts = Texts();
+  const ShownText name(item.m_strName, true);
+  const ShownText value(item.m_strValue, false);
+  line.clear();
+  if (!item.m_children.IsEmpty()) {
+    // The group's line is joined as "%s" joins: the name up to its first
+    // zero byte.
+    const CString& bullet = depth == 0 ? texts.group_top : texts.group;
+    line.append(static_cast<size_t>(columns), ' ');
+    line.append(bullet.c_str(), static_cast<size_t>(bullet.GetLength()));
+    line += ' ';
+    line.append(name.text, strnlen(name.text, static_cast<size_t>(name.length)));
+    AppendLabelLine(out, line.data(), static_cast<int>(line.size()), width);
+    for (POSITION pos = item.m_children.GetHeadPosition(); pos != nullptr;) {
+      AppendItem(*item.m_children.GetNext(pos), out, line, width, depth + 1);
+    }
+    return;
+  }
+  const CString& bullet = value.length == 0 ? texts.leaf_empty : texts.leaf_value;
+  line.append(static_cast<size_t>(columns + kLeafIndent), ' ');
+  line.append(bullet.c_str(), static_cast<size_t>(bullet.GetLength()));
+  line += ' ';
+  line.append(name.text, static_cast<size_t>(name.length));
+  AppendLabelLine(out, line.data(), static_cast<int>(line.size()), width);
+  if (value.length != 0) AppendIndentedText(out, value.text, value.length, columns + kLeafIndent + kValueIndent, width);
+}
+
+}  // namespace
+
+void AppendRenderedText(const CInfoItem& item, std::string& out, int width, int depth) {
+  std::string line;
+  AppendItem(item, out, line, width, depth);
 }

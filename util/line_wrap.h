@@ -3,6 +3,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <string>
 
 #include "framework/arrays.h"
 #include "framework/cstring.h"
@@ -21,6 +22,12 @@ void WrapLabelledText(CStringArray& lines, CString text, CString label, int widt
 
 // The same behind a label of indent blanks, without escapes.
 void WrapIndentedText(CStringArray& lines, const CString& text, int indent, int width);
+
+// The lines of WrapLabelledText(lines, CString(), label, width, FALSE) and
+// of WrapIndentedText, appended to out instead, each ended by a line feed
+// and, as an array's line prints, up to its first zero byte.
+void AppendLabelLine(std::string& out, const char* label, int len, int width);
+void AppendIndentedText(std::string& out, const char* text, int len, int indent, int width);
 
 // The parts one after another, each up to its first zero byte, as printf's
 // "%s" writes them: the lines' own joins, without formatting.

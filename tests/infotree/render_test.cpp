@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "infotree/info_item.h"
+#include "infotree/render.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -134,6 +135,36 @@ TEST(RenderText, ShowsDecodedTexts) {
       Blanks(12) + ": Windows 5.1",
   };
   EXPECT_EQ(expected, Render(leaf, 80));
+}
+
+// The one-buffer rendering writes exactly the lines RenderText makes, as
+// they print, for every kind of name, value and width.
+TEST(AppendRenderedText, AsRenderTextPrints) {
+  const std::string dbcs = Ansi("日本語のテキストを折り返す");
+  CInfoItem root;
+  root.SetName(AnsiText("CPU情報"));
+  root.SetValue("not shown");
+  CInfoItem* group = root.AddChild(CString("&#15&"), CString("v"));
+  group->AddChild(AnsiText("CPU数"), CString("15"));
+  group->AddChild(CString("&03# Tool"), CString("&10# 2001 &00#"));
+  group->AddChild(CString(std::string(90, 'n').c_str()), CString((dbcs + "abc" + dbcs + dbcs).c_str()));
+  group->AddChild(CString("crlf"), CString("a\r\nb\r\n"));
+  group->AddChild(CString("zero\0name", 9), CString("ab\0cd", 5));
+  group->AddChild(CString("empty"), CString());
+  CInfoItem* deep = group->AddChild(CString("g\0roup", 6), CString());
+  deep->AddChild(CString("lead\x95"), CString("\x95"));
+  deep->AddChild(CString("&#23&"), CString("&0E# 5.1"));
+  for (int width : {-1, 0, 1, 2, 9, 10, 17, 18, 19, 20, 30, 57, 80, 300}) {
+    for (int depth : {-1, 0, 2}) {
+      CStringArray lines;
+      root.RenderText(lines, width, depth);
+      std::string want;
+      for (INT_PTR i = 0; i < lines.GetSize(); ++i) want.append(lines[i].c_str()).append("\n");
+      std::string got = "kept\n";
+      AppendRenderedText(root, got, width, depth);
+      ASSERT_EQ("kept\n" + want, got) << width << " / " << depth;
+    }
+  }
 }
 
 }  // namespace

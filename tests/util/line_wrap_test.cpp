@@ -153,6 +153,38 @@ TEST(WrapIndentedText, AsABlankLabel) {
   }
 }
 
+// The buffer forms write the lines of the array forms, each as it prints.
+std::string Printed(const CStringArray& lines) {
+  std::string out;
+  for (INT_PTR i = 0; i < lines.GetSize(); ++i) out.append(lines[i].c_str()).append("\n");
+  return out;
+}
+
+TEST(AppendLines, AsTheArrayFormsPrint) {
+  const std::string dbcs = Ansi("日本語のテキストを折り返す");
+  const std::vector<std::string> texts = {
+      "",  "short", std::string(200, 'x'), dbcs + "abc" + dbcs, "a\r\nb\r\n", std::string("ab\0cd", 5), "x\\ny",
+      "ab\x95", std::string("\0lead", 5), "a\rb",
+  };
+  for (int width : {INT_MIN, -1, 0, 1, 2, 5, 10, 20, 40, 80, 300}) {
+    for (const std::string& t : texts) {
+      const CString text(t.data(), static_cast<int>(t.size()));
+      CStringArray want;
+      WrapLabelledText(want, CString(), text, width, FALSE);
+      std::string got;
+      AppendLabelLine(got, t.data(), static_cast<int>(t.size()), width);
+      ASSERT_EQ(Printed(want), got) << "label / " << width << " / " << t;
+      for (int indent : {-2, 0, 1, 5, 12, 59, 60, 61, 70, 200, 255, 256, 300}) {
+        want.RemoveAll();
+        WrapIndentedText(want, text, indent, width);
+        got = "kept\n";
+        AppendIndentedText(got, t.data(), static_cast<int>(t.size()), indent, width);
+        ASSERT_EQ("kept\n" + Printed(want), got) << indent << " / " << width << " / " << t;
+      }
+    }
+  }
+}
+
 // Zero bytes: the first line's label and each piece as "%s" writes them,
 // a label alone whole.
 TEST(WrapLabelledText, ZeroBytesAsPrintfWritesThem) {

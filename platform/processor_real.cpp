@@ -54,7 +54,12 @@ class CpuidAnswers {
 
 class RealProcessor : public Processor {
  public:
-  int ProbeFlags() override { return ProbeFlagRegister(); }
+  // What the flag register lets a program change is the processor's own
+  // and does not change while it runs; a report asks it many times.
+  int ProbeFlags() override {
+    std::call_once(probe_once_, [this] { probe_ = ProbeFlagRegister(); });
+    return probe_;
+  }
   CpuidRegs Cpuid(uint32_t leaf) override { return answers_.Get(leaf, 0); }
   CpuidRegs CpuidSubLeaf(uint32_t leaf, uint32_t sub_leaf) override { return answers_.Get(leaf, sub_leaf); }
   uint64_t ReadTimeStampCounter() override { return ReadTsc(); }
@@ -72,6 +77,8 @@ class RealProcessor : public Processor {
 
  private:
   CpuidAnswers answers_;
+  std::once_flag probe_once_;
+  int probe_ = 0;
   std::once_flag clock_once_;
   unsigned clock_mhz_ = 0;
 };

@@ -69,20 +69,45 @@ void AddProcessorKeys(RegistryTree* tree, const ProcessorFacts& f) {
     }
   }
   unsigned count = f.count == 0 ? 1 : (f.count > kMaxProcessorKeys ? kMaxProcessorKeys : f.count);
-  std::string identifier = Identifier(f);
+  const std::string identifier = Sz(Identifier(f));
+  const std::string mhz = Dword(f.mhz);
+  brand = Sz(brand);
+  vendor = Sz(vendor);
+  // The parent once; each processor's key below it.
+  const std::vector<std::string> parent = {"HARDWARE", "DESCRIPTION", "System", "CentralProcessor"};
+  RegistryTree::Key* processors = tree->Create(RegRoot::kLocalMachine, parent, nullptr);
   for (unsigned n = 0; n < count; ++n) {
-    RegistryTree::Key* key = tree->Create(
-        RegRoot::kLocalMachine, {"HARDWARE", "DESCRIPTION", "System", "CentralProcessor", std::to_string(n)}, nullptr);
-    if (f.mhz != 0) tree->SetValue(key, "~MHz", REG_DWORD, Dword(f.mhz));
-    tree->SetValue(key, "Identifier", REG_SZ, Sz(identifier));
-    if (has_brand) tree->SetValue(key, "ProcessorNameString", REG_SZ, Sz(brand));
-    if (f.probe == kProbeCpuid) tree->SetValue(key, "VendorIdentifier", REG_SZ, Sz(vendor));
+    RegistryTree::Key* key = tree->CreateSubkey(processors, std::to_string(n), nullptr);
+    if (f.mhz != 0) tree->SetValue(key, "~MHz", REG_DWORD, mhz);
+    tree->SetValue(key, "Identifier", REG_SZ, identifier);
+    if (has_brand) tree->SetValue(key, "ProcessorNameString", REG_SZ, brand);
+    if (f.probe == kProbeCpuid) tree->SetValue(key, "VendorIdentifier", REG_SZ, vendor);
   }
 }
 
-void SetSz(RegistryTree* tree, RegRoot root, const std::string& path, const char* name, const char* text) {
-  std::vector<std::string> parts = SplitKeyPath(path);
-  tree->SetValue(tree->Create(root, parts, nullptr), name, REG_SZ, Sz(text));
+// The key of a path, made once for all the values written to it.
+class KeyCache {
+ public:
+  explicit KeyCache(RegistryTree* tree) : tree_(tree) {}
+  RegistryTree::Key* Get(RegRoot root, const char* path) {
+    if (key_ == nullptr || root != root_ || path_ != path) {
+      key_ = tree_->Create(root, SplitKeyPath(path), nullptr);
+      root_ = root;
+      path_ = path;
+    }
+    return key_;
+  }
+  RegistryTree* tree() const { return tree_; }
+
+ private:
+  RegistryTree* tree_;
+  RegistryTree::Key* key_ = nullptr;
+  RegRoot root_ = RegRoot::kLocalMachine;
+  std::string path_;
+};
+
+void SetSz(KeyCache* keys, RegRoot root, const char* path, const char* name, const char* text) {
+  keys->tree()->SetValue(keys->Get(root, path), name, REG_SZ, Sz(text));
 }
 
 // What a release calls itself; only for an identity that is its preset
@@ -162,48 +187,51 @@ const char* ProductType(uint32_t product_type) {
 
 void AddVersionKeys(RegistryTree* tree, const OsIdentity& id) {
   const RegRoot lm = RegRoot::kLocalMachine;
+  KeyCache keys(tree);
   const ReleaseNames* names = NamesOf(id);
   if (id.platform != VER_PLATFORM_WIN32_NT) {
     // The Windows 95 family keeps its version beside the program folders.
     char number[32];
     std::snprintf(number, sizeof number, "%u.%02u.%u", id.major, id.minor, id.build);
     const char* cv = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
-    SetSz(tree, lm, cv, "VersionNumber", number);
-    if (names) SetSz(tree, lm, cv, "ProductName", names->product_name);
+    SetSz(&keys, lm, cv, "VersionNumber", number);
+    if (names) SetSz(&keys, lm, cv, "ProductName", names->product_name);
     return;
   }
   const char* options = "SYSTEM\\CurrentControlSet\\Control\\ProductOptions";
-  SetSz(tree, lm, options, "ProductType", ProductType(id.product_type));
-  tree->SetValue(tree->Create(lm, SplitKeyPath(options), nullptr), "ProductSuite", REG_MULTI_SZ,
-                 ProductSuite(id.suite_mask));
+  SetSz(&keys, lm, options, "ProductType", ProductType(id.product_type));
+  tree->SetValue(keys.Get(lm, options), "ProductSuite", REG_MULTI_SZ, ProductSuite(id.suite_mask));
 
   const char* nt = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
   // Windows 8.1 and later answer 6.3 here and their real version below.
   char version[32];
   std::snprintf(version, sizeof version, "%u.%u", id.major, id.minor);
-  SetSz(tree, lm, nt, "CurrentVersion", id.major >= 10 ? "6.3" : version);
-  SetSz(tree, lm, nt, "CurrentBuild", std::to_string(id.build).c_str());
-  SetSz(tree, lm, nt, "CurrentBuildNumber", std::to_string(id.build).c_str());
+  SetSz(&keys, lm, nt, "CurrentVersion", id.major >= 10 ? "6.3" : version);
+  SetSz(&keys, lm, nt, "CurrentBuild", std::to_string(id.build).c_str());
+  SetSz(&keys, lm, nt, "CurrentBuildNumber", std::to_string(id.build).c_str());
   if (id.major >= 10) {
-    RegistryTree::Key* ntkey = tree->Create(lm, SplitKeyPath(nt), nullptr);
+    RegistryTree::Key* ntkey = keys.Get(lm, nt);
     tree->SetValue(ntkey, "CurrentMajorVersionNumber", REG_DWORD, Dword(id.major));
     tree->SetValue(ntkey, "CurrentMinorVersionNumber", REG_DWORD, Dword(id.minor));
   }
-  if (!id.csd.empty()) SetSz(tree, lm, nt, "CSDVersion", id.csd.c_str());
-  if (names) SetSz(tree, lm, nt, "ProductName", names->product_name);
-  if (names && names->edition) SetSz(tree, lm, nt, "EditionID", names->edition);
-  if (id.major >= 6) SetSz(tree, lm, nt, "InstallationType", id.product_type == VER_NT_WORKSTATION ? "Client" : "Server");
-  SetSz(tree, lm, nt, "SystemRoot", "C:\\WINDOWS");
-  SetSz(tree, lm, nt, "PathName", "C:\\WINDOWS");
+  if (!id.csd.empty()) SetSz(&keys, lm, nt, "CSDVersion", id.csd.c_str());
+  if (names) SetSz(&keys, lm, nt, "ProductName", names->product_name);
+  if (names && names->edition) SetSz(&keys, lm, nt, "EditionID", names->edition);
+  if (id.major >= 6) {
+    SetSz(&keys, lm, nt, "InstallationType", id.product_type == VER_NT_WORKSTATION ? "Client" : "Server");
+  }
+  SetSz(&keys, lm, nt, "SystemRoot", "C:\\WINDOWS");
+  SetSz(&keys, lm, nt, "PathName", "C:\\WINDOWS");
 }
 
 // The program-files and shell-folder keys of a default installation used
 // by one user named "user".
 void AddSystemKeys(RegistryTree* tree) {
   const RegRoot lm = RegRoot::kLocalMachine;
+  KeyCache keys(tree);
   const char* cv = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
-  SetSz(tree, lm, cv, "ProgramFilesDir", "C:\\Program Files");
-  SetSz(tree, lm, cv, "CommonFilesDir", "C:\\Program Files\\Common Files");
+  SetSz(&keys, lm, cv, "ProgramFilesDir", "C:\\Program Files");
+  SetSz(&keys, lm, cv, "CommonFilesDir", "C:\\Program Files\\Common Files");
 
   static const char* const kCommon[][2] = {
       {"Common AppData", "C:\\ProgramData"},
@@ -218,7 +246,7 @@ void AddSystemKeys(RegistryTree* tree) {
       {"CommonVideo", "C:\\Users\\Public\\Videos"},
   };
   for (const auto& v : kCommon) {
-    SetSz(tree, lm, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", v[0], v[1]);
+    SetSz(&keys, lm, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", v[0], v[1]);
   }
 
   static const char* const kUser[][2] = {
@@ -245,7 +273,7 @@ void AddSystemKeys(RegistryTree* tree) {
       {"{374DE290-123F-4565-9164-39C4925E467B}", "C:\\Users\\user\\Downloads"},
   };
   for (const auto& v : kUser) {
-    SetSz(tree, RegRoot::kCurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", v[0],
+    SetSz(&keys, RegRoot::kCurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", v[0],
           v[1]);
   }
 }
@@ -275,7 +303,8 @@ void AddBuiltinKeys(RegistryTree* tree, const ProcessorFacts& facts, const OsIde
   AddVersionKeys(tree, identity);
   AddSystemKeys(tree);
   if (!install_path.empty()) {
-    SetSz(tree, RegRoot::kLocalMachine, "SOFTWARE\\Halden\\Qelvane", "InstallPath", install_path.c_str());
+    KeyCache keys(tree);
+    SetSz(&keys, RegRoot::kLocalMachine, "SOFTWARE\\Halden\\Qelvane", "InstallPath", install_path.c_str());
   }
 }
 

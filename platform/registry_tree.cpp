@@ -103,27 +103,29 @@ RegistryTree::Key* RegistryTree::Find(RegRoot root, const std::vector<std::strin
   return const_cast<Key*>(static_cast<const RegistryTree*>(this)->Find(root, path));
 }
 
+RegistryTree::Key* RegistryTree::CreateSubkey(Key* key, const std::string& part, bool* created) {
+  auto [it, inserted] = key->subkeys_.try_emplace(UpperAsciiCp932(part));
+  if (inserted) {
+    key->InvalidateOrder();
+    std::unique_ptr<Key>& slot = it->second;
+    try {
+      slot.reset(new Key);
+    } catch (...) {
+      key->subkeys_.erase(it);
+      throw;
+    }
+    slot->name_ = part;
+    slot->written_ = NowTicks();
+    key->written_ = slot->written_;
+  }
+  if (created) *created = inserted;
+  return it->second.get();
+}
+
 RegistryTree::Key* RegistryTree::Create(RegRoot root, const std::vector<std::string>& path, bool* created) {
   Key* key = &Root(root);
   bool made = false;
-  for (const std::string& part : path) {
-    auto [it, inserted] = key->subkeys_.try_emplace(UpperAsciiCp932(part));
-    made = inserted;
-    if (made) {
-      key->InvalidateOrder();
-      std::unique_ptr<Key>& slot = it->second;
-      try {
-        slot.reset(new Key);
-      } catch (...) {
-        key->subkeys_.erase(it);
-        throw;
-      }
-      slot->name_ = part;
-      slot->written_ = NowTicks();
-      key->written_ = slot->written_;
-    }
-    key = it->second.get();
-  }
+  for (const std::string& part : path) key = CreateSubkey(key, part, &made);
   if (created) *created = made;
   return key;
 }

@@ -78,6 +78,8 @@ class RegistryTree {
   Key* Find(RegRoot root, const std::vector<std::string>& path);
   // Creates what is missing; *created tells whether the last key is new.
   Key* Create(RegRoot root, const std::vector<std::string>& path, bool* created);
+  // The same for one subkey of a key of this tree.
+  Key* CreateSubkey(Key* parent, const std::string& name, bool* created);
   // Removes the key and everything below it; false when it is absent.
   bool Remove(RegRoot root, const std::vector<std::string>& path);
   // A new value goes last; an existing one keeps its name and place.

@@ -295,7 +295,7 @@ static unsigned long memory_kib(void) {
 static const char* const kExports[6] = {"GetCPUFeatureFlag", "GetCPUInfo",  "GetExtDLLVersion",
                                         "SetCTEntryPoint",   "StartDLL",    "StopDLL"};
 
-/* tree_host MODULE [--smbios FILE] [--wmi MHZ] [--repeat N] [--log]: prints the
+/* tree_host MODULE [--smbios FILE] [--wmi MHZ] [--repeat N] [--log] [--core LIBRARY]: prints the
    version, the report's tree, the archive sums of the report and of a
    feature-flag tree, and the number of log lines. --repeat calls
    GetCPUInfo N more times and prints time and memory on standard error;
@@ -309,6 +309,13 @@ int main(int argc, char** argv) {
       table_path = argv[++i];
     } else if (strcmp(argv[i], "--wmi") == 0 && i + 1 < argc) {
       snprintf(g_wmi_mhz, sizeof g_wmi_mhz, "%s", argv[++i]);
+    } else if (strcmp(argv[i], "--core") == 0 && i + 1 < argc) {
+      /* A core library kept loaded, as the product's host keeps its own:
+         the module's log sink then finds it loaded. */
+      if (open_module(argv[++i]) == NULL) {
+        fprintf(stderr, "tree_host: cannot load %s\n", argv[i]);
+        return 1;
+      }
     } else if (strcmp(argv[i], "--log") == 0) {
       g_log_shown = 1;
     } else if (strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) {
@@ -325,7 +332,7 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
   if (module_path == NULL) {
-    fprintf(stderr, "usage: tree_host MODULE [--smbios FILE] [--wmi MHZ] [--repeat N] [--log]\n");
+    fprintf(stderr, "usage: tree_host MODULE [--smbios FILE] [--wmi MHZ] [--repeat N] [--log] [--core LIBRARY]\n");
     return 2;
   }
   if (table_path != NULL && !load_table(table_path)) {

@@ -280,12 +280,13 @@ void AddSystemKeys(RegistryTree* tree) {
 
 }  // namespace
 
-ProcessorFacts ReadProcessorFacts() {
+ProcessorFacts ReadProcessorFacts(bool with_clock) {
   Processor& p = ActiveProcessor();
   ProcessorFacts f;
   f.probe = p.ProbeFlags();
   f.count = p.LogicalProcessorCount();
-  f.mhz = p.NominalClockMhz();
+  f.clock_read = with_clock;
+  f.mhz = with_clock ? p.NominalClockMhz() : 0;
   if (f.probe == kProbeCpuid) {
     f.leaf0 = p.Cpuid(0);
     if (f.leaf0.eax >= 1) f.leaf1 = p.Cpuid(1);

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/atomic_file.h"
+#include "platform/codepage.h"
 #include "platform/file_read.h"
 #include "platform/registry_builtin.h"
 #include "platform/registry_tree.h"
@@ -30,9 +31,13 @@ class State {
   std::mutex mu;
 
   // Fills the tree at first use, and again when the processor or the
-  // emulated identity changed.
-  RegistryTree& Tree() {
-    ProcessorFacts now = ReadProcessorFacts();
+  // emulated identity changed. The processors' clock (their "~MHz") can
+  // take a machine long to learn, so it is read only for a use that could
+  // see it; the tree is then made again with it, files and changes
+  // replayed on top as after any change of processor.
+  RegistryTree& Tree(bool clock_seen = true) {
+    clock_wanted_ = clock_wanted_ || clock_seen;
+    ProcessorFacts now = ReadProcessorFacts(clock_wanted_);
     OsIdentity identity = CurrentOsIdentity();
     if (!loaded_) Load();
     if (!built_ || now != facts_ || identity != identity_) Rebuild(now, identity);
@@ -46,6 +51,7 @@ class State {
     file_errors_.clear();
     changes_.clear();
     save_error_.clear();
+    clock_wanted_ = false;
     tree_.Clear();
   }
 
@@ -105,6 +111,7 @@ class State {
 
   bool loaded_ = false;
   bool built_ = false;
+  bool clock_wanted_ = false;
   RegistryTree tree_;
   ProcessorFacts facts_;
   OsIdentity identity_;
@@ -140,6 +147,9 @@ std::vector<std::string> CanonicalPath(const RegistryTree& tree, RegRoot root, c
   }
   return out;
 }
+
+// Whether a use of the value named so could see a processor's clock.
+bool ShowsClock(const std::string& value_name) { return UpperAsciiCp932(value_name) == "~MHZ"; }
 
 }  // namespace
 
@@ -234,7 +244,7 @@ long OpenKey(RegRoot root, const std::vector<std::string>& base, const std::vect
              std::vector<std::string>* canonical) {
   State& s = TheState();
   std::lock_guard<std::mutex> lock(s.mu);
-  RegistryTree& tree = s.Tree();
+  RegistryTree& tree = s.Tree(false);
   if (!tree.Find(root, base)) return ERROR_KEY_DELETED;
   std::vector<std::string> path = Join(base, sub);
   if (!tree.Find(root, path)) return ERROR_FILE_NOT_FOUND;
@@ -246,7 +256,7 @@ long CreateKey(RegRoot root, const std::vector<std::string>& base, const std::ve
                std::vector<std::string>* canonical) {
   State& s = TheState();
   std::lock_guard<std::mutex> lock(s.mu);
-  RegistryTree& tree = s.Tree();
+  RegistryTree& tree = s.Tree(false);
   if (!tree.Find(root, base)) return ERROR_KEY_DELETED;
   std::vector<std::string> path = Join(base, sub);
   if (path.size() > kMaxRegKeyDepth) return ERROR_INVALID_PARAMETER;
@@ -267,7 +277,7 @@ long CreateKey(RegRoot root, const std::vector<std::string>& base, const std::ve
 long DeleteKey(RegRoot root, const std::vector<std::string>& base, const std::vector<std::string>& sub) {
   State& s = TheState();
   std::lock_guard<std::mutex> lock(s.mu);
-  RegistryTree& tree = s.Tree();
+  RegistryTree& tree = s.Tree(false);
   if (!tree.Find(root, base)) return ERROR_KEY_DELETED;
   std::vector<std::string> path = Join(base, sub);
   if (path.empty()) return ERROR_ACCESS_DENIED;
@@ -286,7 +296,7 @@ long QueryValue(RegRoot root, const std::vector<std::string>& key, const std::st
                 std::string* data) {
   State& s = TheState();
   std::lock_guard<std::mutex> lock(s.mu);
-  const RegistryTree::Key* k = s.Tree().Find(root, key);
+  const RegistryTree::Key* k = s.Tree(ShowsClock(name)).Find(root, key);
   if (!k) return ERROR_KEY_DELETED;
   const RegValue* v = k->FindValue(name);
   if (!v) return ERROR_FILE_NOT_FOUND;
@@ -299,7 +309,7 @@ long SetValue(RegRoot root, const std::vector<std::string>& key, const std::stri
               const std::string& data) {
   State& s = TheState();
   std::lock_guard<std::mutex> lock(s.mu);
-  RegistryTree& tree = s.Tree();
+  RegistryTree& tree = s.Tree(ShowsClock(name));
   RegistryTree::Key* k = tree.Find(root, key);
   if (!k) return ERROR_KEY_DELETED;
   tree.SetValue(k, name, type, data);
@@ -316,7 +326,7 @@ long SetValue(RegRoot root, const std::vector<std::string>& key, const std::stri
 long DeleteValue(RegRoot root, const std::vector<std::string>& key, const std::string& name) {
   State& s = TheState();
   std::lock_guard<std::mutex> lock(s.mu);
-  RegistryTree& tree = s.Tree();
+  RegistryTree& tree = s.Tree(ShowsClock(name));
   RegistryTree::Key* k = tree.Find(root, key);
   if (!k) return ERROR_KEY_DELETED;
   if (!tree.DeleteValue(k, name)) return ERROR_FILE_NOT_FOUND;
@@ -353,7 +363,7 @@ long QueryKeyInfo(RegRoot root, const std::vector<std::string>& key, KeyInfo* in
 long EnumKey(RegRoot root, const std::vector<std::string>& key, uint32_t index, std::string* name, uint64_t* written) {
   State& s = TheState();
   std::lock_guard<std::mutex> lock(s.mu);
-  RegistryTree::Key* k = s.Tree().Find(root, key);
+  RegistryTree::Key* k = s.Tree(false).Find(root, key);
   if (!k) return ERROR_KEY_DELETED;
   const RegistryTree::Key* sub = k->SubkeyAt(index);
   if (!sub) return ERROR_NO_MORE_ITEMS;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -408,6 +409,61 @@ TEST_F(RegistryTest, AnotherProcessorRenewsTheProcessorKeysAndKeepsChanges) {
     EXPECT_EQ(Sz("AMD"), Query(HKEY_LOCAL_MACHINE, "SOFTWARE\\Halden\\HLWDATA", "AuthenticAMD"));
   }
   EXPECT_EQ(Sz("GenuineIntel"), Query(HKEY_LOCAL_MACHINE, path.c_str(), "VendorIdentifier"));
+}
+
+// A simulated processor that counts the looks at its clock.
+class ClockCountingProcessor : public Processor {
+ public:
+  explicit ClockCountingProcessor(CpuidTable t) : inner_(MakeSimulatedProcessor(std::move(t))) {}
+  int ProbeFlags() override { return inner_->ProbeFlags(); }
+  CpuidRegs Cpuid(uint32_t leaf) override { return inner_->Cpuid(leaf); }
+  uint64_t ReadTimeStampCounter() override { return inner_->ReadTimeStampCounter(); }
+  void RunTimingLoop() override { inner_->RunTimingLoop(); }
+  unsigned LogicalProcessorCount() override { return inner_->LogicalProcessorCount(); }
+  unsigned NominalClockMhz() override {
+    ++clock_looks;
+    return inner_->NominalClockMhz();
+  }
+  int clock_looks = 0;
+
+ private:
+  std::unique_ptr<Processor> inner_;
+};
+
+// The clock is learnt only for a use that could show it; a key's values
+// then stand as if it had been known from the start, changes on top.
+TEST_F(RegistryTest, TheClockIsReadOnlyWhenAUseCanShowIt) {
+  auto owned = std::make_unique<ClockCountingProcessor>(Table("GenuineIntel", 0x000906EA, nullptr, 0, 1, 3192));
+  ClockCountingProcessor* cpu = owned.get();
+  ScopedProcessor processor(std::move(owned));
+  registry::ResetForTest();
+  const std::string path = std::string(kCp) + "0";
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS, &key));
+  EXPECT_EQ(Sz("GenuineIntel"), Query(HKEY_LOCAL_MACHINE, path.c_str(), "VendorIdentifier"));
+  const char kNote[] = "n";
+  EXPECT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "Note", 0, REG_SZ, reinterpret_cast<const BYTE*>(kNote), 2));
+  EXPECT_EQ(0, cpu->clock_looks);
+
+  const std::string mhz = Query(HKEY_LOCAL_MACHINE, path.c_str(), "~mhz");
+  EXPECT_GT(cpu->clock_looks, 0);
+  ASSERT_EQ(4u, mhz.size());
+  DWORD v = 0;
+  std::memcpy(&v, mhz.data(), 4);
+  EXPECT_EQ(3192u, v);
+  const std::vector<std::string> values = ValueList(key);
+  ASSERT_EQ(4u, values.size());
+  EXPECT_EQ("~MHz", values[0].substr(0, 4));
+  EXPECT_EQ("Note=n", values[3]);
+  RegCloseKey(key);
+
+  // Whatever lists values looks at the clock too.
+  registry::ResetForTest();
+  cpu->clock_looks = 0;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key));
+  EXPECT_EQ("~MHz", ValueList(key).at(0).substr(0, 4));
+  EXPECT_GT(cpu->clock_looks, 0);
+  RegCloseKey(key);
 }
 
 TEST_F(RegistryTest, DefaultInstallationKeys) {

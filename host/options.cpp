@@ -41,12 +41,12 @@ void Usage(const std::string& what) { std::fprintf(stderr, "qelvcheck: %s (see q
 
 // Options that name a file take no empty value: "--output ''" is a mistake,
 // not "no output given".
-bool RefuseEmpty(const CLI::App& app, const std::vector<std::pair<const char*, std::vector<std::string>>>& given) {
-  for (const auto& [name, values] : given) {
-    if (app.count(name) == 0) continue;
+bool RefuseEmpty(const std::vector<std::pair<const CLI::Option*, std::vector<std::string>>>& given) {
+  for (const auto& [option, values] : given) {
+    if (option->count() == 0) continue;
     for (const std::string& v : values) {
       if (v.empty()) {
-        Usage(std::string(name) + ": expected a file name, got an empty value");
+        Usage(option->get_name() + ": expected a file name, got an empty value");
         return false;
       }
     }
@@ -118,30 +118,30 @@ int ParseOptions(int argc, char** argv, Options* o) {
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   std::string format = "text", encoding = "utf-8", wmi = "auto", feature, width, cpu;
   app.add_option("--format", format, "text (default), json or archive")->type_name("text|json|archive");
-  app.add_option("--output", o->output, "write the report to FILE (- for standard output)")->type_name("FILE");
-  app.add_option("--width", width, "text width (default: the terminal's, else 80)")->type_name("N");
-  app.add_option("--encoding", encoding, "text encoding: utf-8 (default) or cp932")->type_name("utf-8|cp932");
-  app.add_option("--cpuid-dump", o->cpuid_dump, "simulate the processor of a CPUID dump FILE")->type_name("FILE");
-  app.add_option("--smbios", o->smbios,
+  CLI::Option* output = app.add_option("--output", o->output, "write the report to FILE (- for standard output)")->type_name("FILE");
+  CLI::Option* width_option = app.add_option("--width", width, "text width (default: the terminal's, else 80)")->type_name("N");
+  CLI::Option* encoding_option = app.add_option("--encoding", encoding, "text encoding: utf-8 (default) or cp932")->type_name("utf-8|cp932");
+  CLI::Option* cpuid_dump = app.add_option("--cpuid-dump", o->cpuid_dump, "simulate the processor of a CPUID dump FILE")->type_name("FILE");
+  CLI::Option* smbios = app.add_option("--smbios", o->smbios,
                  "auto (default), none, a dmidecode --dump-bin or Windows RSMB FILE, or a DIR with "
                  "smbios_entry_point and DMI")
       ->type_name("auto|none|FILE|DIR");
   app.add_option("--wmi", wmi, "auto (default), none, or a MaxClockSpeed in MHz")->type_name("auto|none|MHZ");
-  app.add_option("--registry", o->registry, "a .reg FILE to load into the registry (repeatable)")
+  CLI::Option* registry = app.add_option("--registry", o->registry, "a .reg FILE to load into the registry (repeatable)")
       ->type_name("FILE")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  app.add_option("--log", o->log, "append the module's log lines to FILE, or - for standard error")
+  CLI::Option* log = app.add_option("--log", o->log, "append the module's log lines to FILE, or - for standard error")
       ->type_name("FILE|-");
-  app.add_option("--module", o->module, "the module to load (default: libqelvcpu.so beside qelvcheck, else ../lib/qelvcpu/)")
+  CLI::Option* module = app.add_option("--module", o->module, "the module to load (default: libqelvcpu.so beside qelvcheck, else ../lib/qelvcpu/)")
       ->type_name("PATH");
-  app.add_option("--cpu", cpu, "ask on processor N (default: the first one the run may use)")->type_name("N");
-  app.add_option("--save-cpuid-dump", o->save_cpuid_dump, "also save this machine's CPUID leaves to FILE (cpuid -r form)")
+  CLI::Option* cpu_option = app.add_option("--cpu", cpu, "ask on processor N (default: the first one the run may use)")->type_name("N");
+  CLI::Option* save_cpuid_dump = app.add_option("--save-cpuid-dump", o->save_cpuid_dump, "also save this machine's CPUID leaves to FILE (cpuid -r form)")
       ->type_name("FILE");
-  app.add_option("--save-smbios", o->save_smbios, "also save the SMBIOS table read to FILE (dmidecode --dump-bin form)")
+  CLI::Option* save_smbios = app.add_option("--save-smbios", o->save_smbios, "also save the SMBIOS table read to FILE (dmidecode --dump-bin form)")
       ->type_name("FILE");
-  app.add_option("--read-archive", o->read_archive, "render an archive FILE instead of asking the module")
+  CLI::Option* read_archive = app.add_option("--read-archive", o->read_archive, "render an archive FILE instead of asking the module")
       ->type_name("FILE");
-  app.add_option("--feature-flag", feature, "decode a CPUID feature WORD (decimal or 0x...)")->type_name("WORD");
+  CLI::Option* feature_option = app.add_option("--feature-flag", feature, "decode a CPUID feature WORD (decimal or 0x...)")->type_name("WORD");
   app.add_flag("--version", o->version, "print the versions of qelvcheck and the module");
   try {
     app.parse(argc, argv);
@@ -157,19 +157,19 @@ int ParseOptions(int argc, char** argv, Options* o) {
   }
   o->format = format == "json" ? Format::kJson : format == "archive" ? Format::kArchive : Format::kText;
   o->encoding = encoding == "cp932" ? Encoding::kCp932 : Encoding::kUtf8;
-  o->log_given = app.count("--log") > 0;
-  if (!RefuseEmpty(app, {{"--output", {o->output}},
-                         {"--cpuid-dump", {o->cpuid_dump}},
-                         {"--smbios", {o->smbios}},
-                         {"--registry", o->registry},
-                         {"--log", {o->log}},
-                         {"--module", {o->module}},
-                         {"--read-archive", {o->read_archive}},
-                         {"--save-cpuid-dump", {o->save_cpuid_dump}},
-                         {"--save-smbios", {o->save_smbios}}})) {
+  o->log_given = log->count() > 0;
+  if (!RefuseEmpty({{output, {o->output}},
+                    {cpuid_dump, {o->cpuid_dump}},
+                    {smbios, {o->smbios}},
+                    {registry, o->registry},
+                    {log, {o->log}},
+                    {module, {o->module}},
+                    {read_archive, {o->read_archive}},
+                    {save_cpuid_dump, {o->save_cpuid_dump}},
+                    {save_smbios, {o->save_smbios}}})) {
     return 2;
   }
-  if (app.count("--width") > 0) {
+  if (width_option->count() > 0) {
     uint32_t n = 0;
     if (!ParseWord(width, &n) || n < 1 || n > 100000) {
       Usage("--width: expected a number from 1 to 100000, got '" + width + "'");
@@ -177,7 +177,7 @@ int ParseOptions(int argc, char** argv, Options* o) {
     }
     o->width = static_cast<int>(n);
   }
-  if (app.count("--cpu") > 0) {
+  if (cpu_option->count() > 0) {
     uint32_t n = 0;
     if (!ParseWord(cpu, &n) || n > 65535) {
       Usage("--cpu: expected a processor number from 0, got '" + cpu + "'");
@@ -198,7 +198,7 @@ int ParseOptions(int argc, char** argv, Options* o) {
     o->wmi.mode = WmiMode::kFixed;
     o->wmi.fixed_mhz = static_cast<int>(mhz);
   }
-  if (app.count("--feature-flag") > 0) {
+  if (feature_option->count() > 0) {
     if (!ParseWord(feature, &o->feature_flag)) {
       Usage("--feature-flag: expected a 32-bit word (decimal or 0x...), got '" + feature + "'");
       return 2;
@@ -212,8 +212,8 @@ int ParseOptions(int argc, char** argv, Options* o) {
     bool when;
     std::string what;
   } conflicts[] = {
-      {app.count("--width") > 0 && !rendered_text, "--width has no effect with " + mode},
-      {app.count("--encoding") > 0 && !rendered_text, "--encoding has no effect with " + mode},
+      {width_option->count() > 0 && !rendered_text, "--width has no effect with " + mode},
+      {encoding_option->count() > 0 && !rendered_text, "--encoding has no effect with " + mode},
       {!o->read_archive.empty() && o->format == Format::kArchive, "--read-archive renders as text or json"},
       {!o->read_archive.empty() && o->feature_flag_given, "--feature-flag has no effect with --read-archive"},
       {!o->read_archive.empty() && !o->save_cpuid_dump.empty(), "--save-cpuid-dump has no effect with --read-archive"},

@@ -1,6 +1,7 @@
 // Tree text rendering: indented, bulleted lines of an item tree, with the
 // whole-name display codes and the phrase codes expanded for display.
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "infotree/render.h"
@@ -50,19 +51,16 @@ const char* const kDisplayCodeLabels[] = {
 const int kDisplayCodeCount = sizeof(kDisplayCodeLabels) / sizeof(kDisplayCodeLabels[0]);
 static_assert(kDisplayCodeCount == 32, "codes 01 to 32");
 
-// The texts above and the bullets, in the module's code page, made once.
+// The bullets in the module's code page, made once with one converter.
 struct RenderTexts {
-  CString labels[kDisplayCodeCount];
   CString group_top;
   CString group;
   CString leaf_value;
   CString leaf_empty;
 
-  // One converter for all of them.
   RenderTexts() {
     qelv::TextConverter ansi(qelv::Conversion::kUtf8ToCp932);
     auto text = [&ansi](const char* utf8) { return CString(ansi.Convert(utf8).c_str()); };
-    for (int i = 0; i < kDisplayCodeCount; ++i) labels[i] = text(kDisplayCodeLabels[i]);
     group_top = text("■");
     group = text("□");
     leaf_value = text("○");
@@ -73,6 +71,16 @@ struct RenderTexts {
 const RenderTexts& Texts() {
   static const RenderTexts texts;
   return texts;
+}
+
+// The label of a display code (1 to 32) in the module's code page, each
+// made on its first use: most trees show none.
+const CString& DisplayLabel(int code) {
+  static std::once_flag made[kDisplayCodeCount];
+  static CString labels[kDisplayCodeCount];
+  const int i = code - 1;
+  std::call_once(made[i], [i] { labels[i] = CString(qelv::Utf8ToCp932(kDisplayCodeLabels[i]).c_str()); });
+  return labels[i];
 }
 
 // 1 to 32 for a name that is exactly "&#" two decimal digits "&", else 0.
@@ -107,7 +115,7 @@ CString LeafLine(int blanks, const CString& bullet, const CString& name) {
 
 void CInfoItem::GetDisplayTexts(CString& name, CString& value) const {
   int code = DisplayCode(m_strName);
-  name = code != 0 ? Texts().labels[code - 1] : DecodePhrases(m_strName);
+  name = code != 0 ? DisplayLabel(code) : DecodePhrases(m_strName);
   value = DecodePhrases(m_strValue);
 }
 
@@ -142,7 +150,7 @@ struct ShownText {
   ShownText(const CString& raw, bool whole_name) {
     const int code = whole_name ? DisplayCode(raw) : 0;
     if (code != 0) {
-      Use(Texts().labels[code - 1]);
+      Use(DisplayLabel(code));
     } else if (raw.Find('&') >= 0) {
       decoded = DecodePhrases(CString(raw.c_str(), raw.GetLength()));
       Use(decoded);

@@ -13,8 +13,19 @@ namespace qelv::host {
 
 bool WriteOutput(const std::string& path, const std::string& bytes, std::string* error) {
   if (path.empty() || path == "-") {
-    size_t n = std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-    return n == bytes.size() && FlushStandardOutput(error);
+    // Straight to the descriptor after what stdio holds, not copied through
+    // its buffer; a failure says why.
+    if (!FlushStandardOutput(error)) return false;
+    for (size_t done = 0; done < bytes.size();) {
+      const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        *error = std::string("standard output: ") + std::strerror(n < 0 ? errno : EIO);
+        return false;
+      }
+      done += static_cast<size_t>(n);
+    }
+    return true;
   }
   return WriteFileAtomically(path, bytes, error);
 }

@@ -79,8 +79,9 @@ TEST(Files, DeviceNodesAreWrittenThrough) {
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(OneErrorLine(r)) << r.err;
   EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
-  // What goes to standard output is checked as well.
-  for (const char* args : {"--help", "--version"}) {
+  // What goes to standard output is checked as well: the report too, which
+  // is larger than the output's buffer.
+  for (const std::string& args : {std::string("--help"), std::string("--version"), kJson}) {
     r = QelvcheckInBash("exec >" + full + ";", args);
     EXPECT_EQ(r.status, 1) << args;
     EXPECT_NE(r.err.find("standard output: No space left on device"), std::string::npos) << args << ": " << r.err;

@@ -194,9 +194,27 @@ void AppendItem(const CInfoItem& item, std::string& out, std::string& line, int 
   if (value.length != 0) AppendIndentedText(out, value.text, value.length, columns + kLeafIndent + kValueIndent, width);
 }
 
+// About the bytes an item's lines take, so that the buffer is allocated
+// once rather than grown through copies into fresh memory.
+size_t RoughSize(const CInfoItem& item, int width, int depth) {
+  const int columns = kBaseIndent + (depth > 0 ? depth : 0) * kLevelIndent;
+  size_t n = static_cast<size_t>(columns + kLeafIndent + 4 + item.m_strName.GetLength());
+  const size_t value = static_cast<size_t>(item.m_strValue.GetLength());
+  if (item.m_children.IsEmpty() && value != 0) {
+    const int indent = columns + kLeafIndent + kValueIndent;
+    const size_t piece = static_cast<size_t>(width - indent - 3 > 8 ? width - indent - 3 : 8);
+    n += value + (value / piece + 1) * static_cast<size_t>(indent + 3);
+  }
+  for (POSITION pos = item.m_children.GetHeadPosition(); pos != nullptr;) {
+    n += RoughSize(*item.m_children.GetNext(pos), width, depth + 1);
+  }
+  return n;
+}
+
 }  // namespace
 
 void AppendRenderedText(const CInfoItem& item, std::string& out, int width, int depth) {
+  out.reserve(out.size() + RoughSize(item, width, depth));
   std::string line;
   AppendItem(item, out, line, width, depth);
 }

@@ -65,9 +65,15 @@ class RealProcessor : public Processor {
   uint64_t ReadTimeStampCounter() override { return ReadTsc(); }
   void RunTimingLoop() override { RunRealTimingLoop(); }
 
+  // The processors online when first asked, as a Windows process keeps the
+  // count it started with; the system reads a file for it each time
+  // (microseconds), and a report asks it at every registry call.
   unsigned LogicalProcessorCount() override {
-    long n = sysconf(_SC_NPROCESSORS_ONLN);
-    return n > 0 ? static_cast<unsigned>(n) : 1;
+    std::call_once(count_once_, [this] {
+      const long n = sysconf(_SC_NPROCESSORS_ONLN);
+      count_ = n > 0 ? static_cast<unsigned>(n) : 1;
+    });
+    return count_;
   }
 
   unsigned NominalClockMhz() override {
@@ -79,6 +85,8 @@ class RealProcessor : public Processor {
   CpuidAnswers answers_;
   std::once_flag probe_once_;
   int probe_ = 0;
+  std::once_flag count_once_;
+  unsigned count_ = 1;
   std::once_flag clock_once_;
   unsigned clock_mhz_ = 0;
 };

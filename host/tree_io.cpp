@@ -152,6 +152,18 @@ void AppendJsonText(std::string& out, const std::string& s) {
   out += nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// About the bytes AppendJson writes for an item at an indent, texts grown
+// by half in UTF-8: the buffer is then allocated once, not grown by copies
+// into fresh memory.
+size_t RoughJsonSize(const CInfoItem* item, size_t indent) {
+  size_t n = 6 * indent + 78 +
+             (static_cast<size_t>(item->m_strName.GetLength()) + static_cast<size_t>(item->m_strValue.GetLength())) * 3 / 2;
+  for (POSITION p = item->m_children.GetHeadPosition(); p != nullptr;) {
+    n += RoughJsonSize(item->m_children.GetNext(p), indent + 4);
+  }
+  return n;
+}
+
 // The library's layout at an indent of two, written straight into out:
 // one converter for the whole tree, most texts ASCII and copied.
 void AppendJson(const CInfoItem* item, TextConverter* utf8, size_t indent, std::string& out) {
@@ -210,6 +222,7 @@ TreePtr ReadArchive(const std::vector<uint8_t>& bytes, std::string* error) {
 std::string ToJson(const CInfoItem* root) {
   TextConverter utf8(Conversion::kCp932ToUtf8);
   std::string out;
+  out.reserve(RoughJsonSize(root, 0) + 1);
   AppendJson(root, &utf8, 0, out);
   out += '\n';
   return out;

@@ -8,7 +8,9 @@
 # faster. Run as root it installs hyperfine, GNU time and cpuidtool when
 # they are missing.
 #   bench/compare.sh [BUILD_DIR]     (default build/run; make bench builds it)
-# RUNS=N sets hyperfine's runs (default 300), WARMUP=N its warm-up runs.
+# RUNS=N sets hyperfine's runs (default 300), WARMUP=N its warm-up runs;
+# BEFORE=DIR adds the qelvcheck of another tree (an earlier commit's build)
+# to each run, beside this one and the peers.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,6 +21,14 @@ qelvcheck=$(cd "$build" 2>/dev/null && pwd)/qelvcheck
 if [ ! -x "$qelvcheck" ]; then
   echo "compare.sh: no qelvcheck in $build; build it first (make bench does)" >&2
   exit 1
+fi
+before=""
+if [ -n "${BEFORE:-}" ]; then
+  before=$(cd "$BEFORE" 2>/dev/null && pwd)/qelvcheck
+  if [ ! -x "$before" ]; then
+    echo "compare.sh: no qelvcheck in $BEFORE" >&2
+    exit 1
+  fi
 fi
 
 # What is missing, installed when we may; otherwise said.
@@ -59,7 +69,12 @@ fi
 # hyperfine's CSV, in ms.
 stat_ms() { awk -F, -v row=$(($2 + 2)) -v col="$3" 'NR == row { printf "%.3f", $col * 1000 }' "$1"; }
 # A command as the table shows it: our paths cut to their last part.
-short() { local c=${1//$qelvcheck/qelvcheck}; echo "${c//$here\/tests\/data\/smbios\//}"; }
+short() {
+  local c=$1
+  [ -n "$before" ] && c=${c//$before/qelvcheck(before)}
+  c=${c//$qelvcheck/qelvcheck}
+  echo "${c//$here\/tests\/data\/smbios\//}"
+}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 # The largest maximum resident set (KiB) of five runs.
@@ -98,7 +113,9 @@ compare() {
   for cmd in "$@"; do
     local by=()
     for col in 2 4 7; do by+=("$(ratio "$(stat_ms "$csv" 0 $col)" "$(stat_ms "$csv" $i $col)")"); done
-    echo "   qelvcheck / ${cmd%% *}: ${by[0]} by the mean, ${by[1]} by the median, ${by[2]} by the fastest run"
+    local peer
+    peer=$(short "$cmd")
+    echo "   qelvcheck / ${peer%% *}: ${by[0]} by the mean, ${by[1]} by the median, ${by[2]} by the fastest run"
     i=$((i + 1))
   done
 }
@@ -115,7 +132,9 @@ else
 fi
 echo
 
-peers=("$qelvcheck" lscpu)
+peers=("$qelvcheck")
+[ -n "$before" ] && peers+=("$before")
+peers+=(lscpu)
 if command -v cpuid_tool >/dev/null; then
   peers+=("cpuid_tool --report")
 else
@@ -125,8 +144,10 @@ compare "default report" "${peers[@]}"
 echo
 
 if [ -n "$table" ]; then
+  runs_of=("$qelvcheck --smbios $table")
+  [ -n "$before" ] && runs_of+=("$before --smbios $table")
   compare "SMBIOS report of $(basename "$table") ($(stat -c %s "$table") bytes)" \
-    "$qelvcheck --smbios $table" "dmidecode -t 4 -t 7 --from-dump $table"
+    "${runs_of[@]}" "dmidecode -t 4 -t 7 --from-dump $table"
 else
   echo "(dmidecode is not installed or reads no table in tests/data: SMBIOS comparison left out)"
 fi

@@ -25,6 +25,12 @@ bool ReadRegularFileBytes(const std::string& path, std::string* bytes, std::stri
                           size_t max_bytes = kNoReadLimit);
 
 // The same with the error "<path>: cannot read (<reason>)".
-bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* error, size_t max_bytes = kNoReadLimit);
+inline bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* error,
+                          size_t max_bytes = kNoReadLimit) {
+  std::string reason;
+  if (ReadFileBytes(path, bytes, &reason, max_bytes)) return true;
+  if (error) *error = path + ": cannot read (" + reason + ")";
+  return false;
+}
 
 }  // namespace qelv

@@ -1,12 +1,10 @@
-// This machine's processor, reached with a few lines of inline assembly.
-#include <sched.h>
-#include <unistd.h>
-
+// This machine's processor, reached with a few lines of inline assembly;
+// what only the system knows comes from processor_system.h.
 #include <map>
 #include <mutex>
 
-#include "platform/nominal_clock.h"
 #include "platform/processor.h"
+#include "platform/processor_system.h"
 #include "platform/processor_x86.h"
 
 namespace qelv {
@@ -20,7 +18,7 @@ namespace {
 class CpuidAnswers {
  public:
   CpuidRegs Get(uint32_t leaf, uint32_t sub_leaf) {
-    const int cpu = sched_getcpu();
+    const int cpu = CurrentProcessorNumber();
     const Key key{cpu, leaf, sub_leaf};
     if (cpu >= 0) {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -28,7 +26,7 @@ class CpuidAnswers {
       if (found != answers_.end()) return found->second;
     }
     const CpuidRegs r = ExecuteCpuid(leaf, sub_leaf);
-    if (cpu >= 0 && sched_getcpu() == cpu) {
+    if (cpu >= 0 && CurrentProcessorNumber() == cpu) {
       try {
         std::lock_guard<std::mutex> lock(mutex_);
         answers_.emplace(key, r);
@@ -69,15 +67,12 @@ class RealProcessor : public Processor {
   // count it started with; the system reads a file for it each time
   // (microseconds), and a report asks it at every registry call.
   unsigned LogicalProcessorCount() override {
-    std::call_once(count_once_, [this] {
-      const long n = sysconf(_SC_NPROCESSORS_ONLN);
-      count_ = n > 0 ? static_cast<unsigned>(n) : 1;
-    });
+    std::call_once(count_once_, [this] { count_ = OnlineProcessorCount(); });
     return count_;
   }
 
   unsigned NominalClockMhz() override {
-    std::call_once(clock_once_, [this] { clock_mhz_ = MachineNominalClockMhz(); });
+    std::call_once(clock_once_, [this] { clock_mhz_ = SystemNominalClockMhz(); });
     return clock_mhz_;
   }
 

@@ -81,11 +81,4 @@ bool ReadRegularFileBytes(const std::string& path, std::string* bytes, std::stri
   return ReadPath(path, bytes, reason, max_bytes, true);
 }
 
-bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* error, size_t max_bytes) {
-  std::string reason;
-  if (ReadFileBytes(path, bytes, &reason, max_bytes)) return true;
-  if (error) *error = path + ": cannot read (" + reason + ")";
-  return false;
-}
-
 }  // namespace qelv

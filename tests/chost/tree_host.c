@@ -53,8 +53,9 @@ static const char* text_of(const void* item, int member, int32_t* length) {
 }
 
 /* The clock item's name ("CPUクロック" in CP932): its value is measured and
-   so differs from run to run. */
+   so differs from run to run; shown only when asked for. */
 static const char kClockName[] = "CPU\x83\x4e\x83\x8d\x83\x62\x83\x4e";
+static int g_clock_shown;
 
 static void put_text(const char* text, int32_t length) {
   for (int32_t i = 0; i < length; ++i) {
@@ -75,7 +76,7 @@ static int walk(const void* item, int depth) {
   printf("%d %08x ", depth, (unsigned)*(const uint32_t*)&words(item)[ITEM_ATTRIBUTE]);
   put_text(name, name_length);
   printf(" = ");
-  if (strcmp(name, kClockName) == 0) {
+  if (!g_clock_shown && strcmp(name, kClockName) == 0) {
     printf("(measured)");
   } else {
     put_text(value, value_length);
@@ -105,7 +106,8 @@ static void* slot(const void* object, int index) { return ((void* const*)(uintpt
 
 /* An archive as the framework lays it out: the file object, then the mode
    (0: storing). The file object is ours: its virtual table answers Write
-   (slot 5 of a file) by adding the bytes to a checksum. */
+   (slot 5 of a file) by adding the bytes to a checksum, and writing them
+   to a file when one is given. */
 struct archive {
   void* file;
   unsigned mode;
@@ -114,12 +116,15 @@ struct checksum_file {
   void* const* vtable;
   uint32_t hash;
   uint32_t size;
+  FILE* out;
+  int failed;
 };
 static void MEMBER file_write(void* self, const void* buffer, unsigned count) {
   struct checksum_file* f = (struct checksum_file*)self;
   const unsigned char* p = (const unsigned char*)buffer;
   for (unsigned i = 0; i < count; ++i) f->hash = (f->hash ^ p[i]) * 16777619u;
   f->size += count;
+  if (f->out != NULL && fwrite(buffer, 1, count, f->out) != count) f->failed = 1;
 }
 static void file_unexpected(void) {
   fprintf(stderr, "tree_host: the module called a file slot other than Write\n");
@@ -131,13 +136,18 @@ static void* const file_vtable[] = {
     (void*)file_unexpected, (void*)file_unexpected,
 };
 
-/* The archive of item through its own Serialize slot: size and FNV-1a. */
-static void archive_sum(void* item, uint32_t* size, uint32_t* hash) {
-  struct checksum_file file = {file_vtable, 2166136261u, 0};
+/* The archive of item through its own Serialize slot: size and FNV-1a,
+   and the bytes in path when it is not null. False when path cannot be
+   written. */
+static int archive_sum(void* item, const char* path, uint32_t* size, uint32_t* hash) {
+  struct checksum_file file = {file_vtable, 2166136261u, 0, NULL, 0};
+  if (path != NULL && (file.out = fopen(path, "wb")) == NULL) return 0;
   struct archive ar = {&file, 0};
   ((serialize_slot)slot(item, SLOT_SERIALIZE))(item, &ar);
   *size = file.size;
   *hash = file.hash;
+  if (file.out != NULL && fclose(file.out) != 0) file.failed = 1;
+  return !file.failed;
 }
 
 /* The SMBIOS table of a dmidecode dump file: the entry point at 0, the
@@ -295,14 +305,23 @@ static unsigned long memory_kib(void) {
 static const char* const kExports[6] = {"GetCPUFeatureFlag", "GetCPUInfo",  "GetExtDLLVersion",
                                         "SetCTEntryPoint",   "StartDLL",    "StopDLL"};
 
-/* tree_host MODULE [--smbios FILE] [--wmi MHZ] [--repeat N] [--log] [--core LIBRARY]: prints the
-   version, the report's tree, the archive sums of the report and of a
-   feature-flag tree, and the number of log lines. --repeat calls
+/* The feature word whose flag tree is archived and freed. */
+static const unsigned kFeatureWord = 0x0383F9FFu;
+
+#define USAGE \
+  "usage: tree_host MODULE [--smbios FILE] [--wmi MHZ] [--repeat N] [--log] [--core LIBRARY] [--clock]\n" \
+  "                 [--archives REPORT_FILE FLAGS_FILE]\n"
+
+/* Prints the version, the report's tree, the archive sums of the report
+   and of a feature-flag tree, and the number of log lines. --repeat calls
    GetCPUInfo N more times and prints time and memory on standard error;
-   --log writes the module's log lines there too. */
+   --log writes the module's log lines there too; --clock shows the
+   measured clock; --archives also writes both archives to files. */
 int main(int argc, char** argv) {
   const char* module_path = NULL;
   const char* table_path = NULL;
+  const char* report_archive = NULL;
+  const char* flags_archive = NULL;
   long repeat = 0;
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--smbios") == 0 && i + 1 < argc) {
@@ -318,6 +337,11 @@ int main(int argc, char** argv) {
       }
     } else if (strcmp(argv[i], "--log") == 0) {
       g_log_shown = 1;
+    } else if (strcmp(argv[i], "--clock") == 0) {
+      g_clock_shown = 1;
+    } else if (strcmp(argv[i], "--archives") == 0 && i + 2 < argc) {
+      report_archive = argv[++i];
+      flags_archive = argv[++i];
     } else if (strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) {
       repeat = strtol(argv[++i], NULL, 10);
     } else if (module_path == NULL) {
@@ -332,7 +356,7 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
   if (module_path == NULL) {
-    fprintf(stderr, "usage: tree_host MODULE [--smbios FILE] [--wmi MHZ] [--repeat N] [--log] [--core LIBRARY]\n");
+    fputs(USAGE, stderr);
     return 2;
   }
   if (table_path != NULL && !load_table(table_path)) {
@@ -387,12 +411,12 @@ int main(int argc, char** argv) {
   }
   if (ok) {
     uint32_t size, hash;
-    archive_sum(root, &size, &hash);
+    ok = archive_sum(root, report_archive, &size, &hash);
     printf("report archive %lu bytes\n", (unsigned long)size);
-    void* tree = flags(0x0383F9FFu, 0, NULL);
-    ok = tree != NULL;
-    if (ok) {
-      archive_sum(tree, &size, &hash);
+    void* tree = flags(kFeatureWord, 0, NULL);
+    ok = ok && tree != NULL;
+    if (tree != NULL) {
+      ok = archive_sum(tree, flags_archive, &size, &hash) && ok;
       printf("feature-flag archive %lu bytes, FNV-1a %08lx\n", (unsigned long)size, (unsigned long)hash);
       ((delete_slot)slot(tree, SLOT_DELETE))(tree, 1);
     }
